@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <QString>
+
+#include <memory>
+
+#include "platform/ZipArchiveEntry.h"
+
+namespace platform {
+
+class ZipArchiveState;
+
+// The entry collection of the open archive (ZipArchiveComponent::Files()).
+class ZipArchiveFiles {
+public:
+    explicit ZipArchiveFiles(std::shared_ptr<ZipArchiveState> state) : state_(std::move(state)) {}
+
+    // Number of entries; 0 when no archive is open. An entry replaced in this
+    // session still counts until the archive is closed, so a stored file
+    // always makes the count grow by one.
+    qint32 Count() const;
+
+    // The entry at a zero-based index, given as a number or its text
+    // (error 9 outside 0 .. Count - 1, 13 for a text that is no number).
+    ZipArchiveEntry Item(qint32 index) const;
+    ZipArchiveEntry Item(const QString& index) const;
+
+    // Read the file (a Windows path) and store it deflated at `level` 0 to 9
+    // (0 stores it as it is) as the last entry. With `storePath` the name is
+    // the path below the drive root, otherwise the file name only. With
+    // `overwrite` an entry of the same name is replaced: it stays listed
+    // until Close and is then dropped from the archive. The entry's sizes are
+    // known when this returns; the file is not needed any more.
+    void AddFileByName(const QString& path, qint32 level, bool storePath, bool overwrite);
+
+private:
+    std::shared_ptr<ZipArchiveState> state_;
+};
+
+}  // namespace platform
