@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <QString>
+#include <sys/types.h>
+#include <vector>
+
+// The plain files of a folder with their status, read in one pass: for
+// comparing two large folders without looking each file up by its path.
+namespace platform {
+
+struct ListedFile {
+    QString name;          // as it is on disk
+    qint64 size = 0;
+    qint64 mtimeSeconds = 0;   // modification time, whole seconds since 1970 (UTC)
+    mode_t mode = 0;
+};
+
+// The regular files of the host folder `folderHost` (symbolic links to files
+// followed, dangling links and everything that is not a file left out), in
+// the file system's order. A folder that cannot be read raises the VB error
+// for it (76 path not found, 70 permission denied, ...).
+std::vector<ListedFile> ListFolderFiles(const QString& folderHost);
+
+}  // namespace platform
