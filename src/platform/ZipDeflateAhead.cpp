@@ -16,7 +16,9 @@ namespace {
 constexpr size_t kIoBlock = size_t(1) << 20;
 constexpr size_t kSmallestPiece = 4096;
 std::atomic<size_t> peakEver{0};
+std::atomic<size_t> earlyEver{0};
 }
+
 
 // --- FileDeflater ----------------------------------------------------------
 
@@ -136,7 +138,9 @@ struct DeflateAhead::Job {
     QString key;
     QByteArray host;
     int level = 0;
+    qint64 listedSize = -1;    // the size the walk saw; -1 when not known
     State state = Queued;
+    bool early = false;        // picked ahead of its turn for its size
     size_t reserved = 0;       // bytes of memory
     quint64 spillReserved = 0; // bytes of the spill folder
     std::atomic<bool> dropped{false};
@@ -169,7 +173,8 @@ DeflateAhead::DeflateAhead(size_t boundBytes, int threads, const QByteArray& spi
       // piece is quicker than writing it, and memory first touched is dear.
       streamBound_(std::min(boundBytes - boundBytes / 4, size_t(48) << 20)),
       wakeBatch_(std::max(piece_, streamBound_ / 8)) {
-    for (int i = 0; i < std::max(threads, 1); ++i)
+    threadCount_ = size_t(std::max(threads, 1));
+    for (size_t i = 0; i < threadCount_; ++i)
         threads_.emplace_back([this] { work(); });
 }
 
@@ -193,14 +198,24 @@ DeflateAhead::~DeflateAhead() {
     }
 }
 
-void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int level) {
+void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int level, const QList<qint64>& sizes) {
     {
         std::lock_guard lk(m_);
-        for (const auto& [key, host] : files) {
+        const bool sized = sizes.size() == files.size();
+        for (qsizetype i = 0; i < files.size(); ++i) {
             auto job = std::make_shared<Job>();
-            job->key = key;
-            job->host = host;
+            job->key = files.at(i).first;
+            job->host = files.at(i).second;
             job->level = level;
+            job->listedSize = sized ? sizes.at(i) : -1;
+            // A large file to deflate is started as soon as a worker is
+            // free: it would otherwise hold the writer up at its turn.
+            if (level > 0 && job->listedSize >= qint64(kEarlyMin)) {
+                const auto at = std::find_if(large_.begin(), large_.end(), [&](const auto& j) {
+                    return j->listedSize < job->listedSize;
+                });
+                large_.insert(at, job);
+            }
             queue_.push_back(std::move(job));
         }
     }
@@ -209,6 +224,10 @@ void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int l
 }
 
 void DeflateAhead::releaseLocked(Job& job) {
+    if (job.early) {
+        earlyHeld_ -= job.reserved;
+        earlySpilled_ -= job.spillReserved;
+    }
     held_ -= job.reserved;
     job.reserved = 0;
     spilled_ -= job.spillReserved;
@@ -361,6 +380,7 @@ void DeflateAhead::clear() {
         for (const auto& j : queue_)
             dropLocked(j);
         queue_.clear();
+        large_.clear();
         next_ = 0;
     }
     room_.notify_all();
@@ -368,7 +388,42 @@ void DeflateAhead::clear() {
 
 
 size_t DeflateAhead::PeakHeldEver() { return peakEver.load(); }
-void DeflateAhead::ResetPeakHeldEver() { peakEver = 0; }
+void DeflateAhead::ResetPeakHeldEver() {
+    peakEver = 0;
+    earlyEver = 0;
+}
+size_t DeflateAhead::EarlyStartsEver() { return earlyEver.load(); }
+
+std::shared_ptr<DeflateAhead::Job> DeflateAhead::pickLocked() {
+    // The largest file not yet picked whose output has room now, while a
+    // worker is left for the files in their order.
+    if (earlyActive_ + 1 < threadCount_) {
+        for (auto it = large_.begin(); it != large_.end();) {
+            const std::shared_ptr<Job> j = *it;
+            if (j->state != Job::Queued || j->dropped) {
+                it = large_.erase(it);
+                continue;
+            }
+            const size_t need = size_t(compressBound(uLong(std::min<qint64>(j->listedSize, 0x7FFFFFFF))));
+            const bool spill = j->listedSize >= qint64(jobLimit_) || need > jobLimit_;
+            const bool room = spill ? spilled_ + need <= spillBound_ && earlySpilled_ + need <= earlySpillBound()
+                                    : held_ + need <= bound_ - jobLimit_ && earlyHeld_ + need <= earlyBound();
+            if (!room) {
+                ++it;
+                continue;
+            }
+            large_.erase(it);
+            j->early = true;
+            ++earlyActive_;
+            return j;
+        }
+    }
+    while (next_ < queue_.size() && queue_[next_]->state != Job::Queued)
+        ++next_;
+    if (next_ >= queue_.size())
+        return nullptr;
+    return queue_[next_++];
+}
 
 void DeflateAhead::work() {
     FileDeflater deflater;
@@ -376,17 +431,30 @@ void DeflateAhead::work() {
         std::shared_ptr<Job> job;
         {
             std::unique_lock lk(m_);
-            wake_.wait(lk, [&] { return ending_ || next_ < queue_.size(); });
+            wake_.wait(lk, [&] { return ending_ || (job = pickLocked()) != nullptr; });
             if (ending_)
                 return;
-            job = queue_[next_++];
             job->state = Job::Working;
         }
+        // A file picked ahead of its turn that finds no room at once goes
+        // back to wait for its turn: a worker never waits for room on a
+        // file that the files before it could be waiting for.
+        auto unpick = [&] {
+            std::lock_guard lk(m_);
+            job->early = false;
+            --earlyActive_;
+            job->state = Job::Queued;
+            const auto it = std::find(queue_.begin(), queue_.end(), job);
+            if (it != queue_.end())
+                next_ = std::min(next_, size_t(it - queue_.begin()));
+        };
         auto finish = [&](Job::State state, std::unique_ptr<DeflatedFile> out) {
             bool roomFreed = false;
             bool writerWaits = false;
             {
                 std::lock_guard lk(m_);
+                if (job->early)
+                    --earlyActive_;
                 if (job->dropped) {
                     roomFreed = job->reserved > 0 || job->spillReserved > 0;
                     releaseLocked(*job);
@@ -425,6 +493,10 @@ void DeflateAhead::work() {
         out->method = FileDeflater::MethodFor(job->level, size);
         out->zip64 = FileDeflater::Zip64For(size);
         if (out->method == 0) {
+            if (job->early) {
+                unpick();
+                continue;
+            }
             stream(job, std::move(out), fd);
             continue;
         }
@@ -443,13 +515,21 @@ void DeflateAhead::work() {
             // the file the writer will take next (so the writer never waits
             // on a worker that waits on the writer).
             std::unique_lock lk(m_);
-            ++waitingForRoom_;
-            job->roomWait = Job::ToDeflate;
-            room_.wait(lk, [&] {
+            const auto roomNow = [&] {
                 if (ending_ || job->dropped || (!queue_.empty() && queue_.front() == job))
                     return true;
+                if (job->early && !(spill ? earlySpilled_ + need <= earlySpillBound() : earlyHeld_ + need <= earlyBound()))
+                    return false;
                 return spill ? spilled_ + need <= spillBound_ : held_ + need <= bound_ - jobLimit_;
-            });
+            };
+            if (job->early && !roomNow()) {
+                lk.unlock();
+                unpick();
+                continue;
+            }
+            ++waitingForRoom_;
+            job->roomWait = Job::ToDeflate;
+            room_.wait(lk, roomNow);
             job->roomWait = Job::NoWait;
             --waitingForRoom_;
             if (ending_ || job->dropped) {
@@ -457,12 +537,18 @@ void DeflateAhead::work() {
                 finish(Job::Left, nullptr);
                 continue;
             }
+            if (job->early)
+                ++earlyEver;
             if (spill) {
                 spilled_ += need;
                 job->spillReserved = need;
+                if (job->early)
+                    earlySpilled_ += need;
             } else {
                 held_ += need;
                 job->reserved = need;
+                if (job->early)
+                    earlyHeld_ += need;
                 size_t seen = peakEver.load();
                 while (held_ > seen && !peakEver.compare_exchange_weak(seen, held_)) {
                 }
