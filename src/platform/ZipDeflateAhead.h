@@ -53,6 +53,11 @@ public:
     static int MethodFor(int level, qint64 size) { return (level == 0 || size == 0) ? 0 : Z_DEFLATED; }
     static bool Zip64For(qint64 size) { return quint64(size) >= kZip64Threshold; }
 
+    // zlib's crc32 of the bytes, carried on from `crc`; where the processor
+    // multiplies without carries, large blocks are folded by that (several
+    // times as fast).
+    static uLong Crc(uLong crc, const unsigned char* data, size_t n);
+
     static constexpr quint64 kZip64Threshold = 0xF0000000ull;   // files this large get ZIP64 headers
     static constexpr quint64 kPlainEntryLimit = 0xF8000000ull;  // an entry without them stops here
 

@@ -294,3 +294,30 @@ TEST_F(ReadAhead, LargeFilesStartedEarlyStayWithinTheBound) {
     EXPECT_LE(platform::DeflateAhead::PeakHeldEver(), bound);
     EXPECT_EQ(unzipTest(out + QStringLiteral("/early.zip")).rc, 0);
 }
+
+TEST(FileDeflaterCrc, IsZlibsCrc32ForEveryLengthAndAlignment) {
+    // Checked in one piece and carried on across pieces of every split, at
+    // every start within a block, for the short tails and the folded runs.
+    const QByteArray data = testenv::randomBytes(3 * 1000 * 1000 + 37, 77);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const uLong zero = crc32(0L, Z_NULL, 0);
+    for (size_t start = 0; start < 17; ++start) {
+        for (size_t n : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(63), size_t(64), size_t(65), size_t(79),
+                         size_t(80), size_t(127), size_t(128), size_t(200), size_t(4096), size_t(65537),
+                         size_t(data.size()) - 17}) {
+            SCOPED_TRACE(std::to_string(start) + " + " + std::to_string(n));
+            const uLong want = crc32_z(zero, bytes + start, n);
+            EXPECT_EQ(platform::FileDeflater::Crc(zero, bytes + start, n), want);
+            for (size_t cut : {size_t(1), size_t(64), n / 3}) {
+                if (cut > n)
+                    continue;
+                const uLong first = platform::FileDeflater::Crc(zero, bytes + start, cut);
+                EXPECT_EQ(platform::FileDeflater::Crc(first, bytes + start + cut, n - cut), want);
+            }
+        }
+    }
+    const QByteArray zeros(1 << 20, '\0'), ones(1 << 20, '\xff');
+    for (const QByteArray& b : {zeros, ones})
+        EXPECT_EQ(platform::FileDeflater::Crc(zero, reinterpret_cast<const unsigned char*>(b.constData()), size_t(b.size())),
+                  crc32_z(zero, reinterpret_cast<const unsigned char*>(b.constData()), size_t(b.size())));
+}
