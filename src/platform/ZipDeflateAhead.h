@@ -54,8 +54,8 @@ public:
     static bool Zip64For(qint64 size) { return quint64(size) >= kZip64Threshold; }
 
     // zlib's crc32 of the bytes, carried on from `crc`; where the processor
-    // multiplies without carries, large blocks are folded by that (several
-    // times as fast).
+    // multiplies without carries, large blocks are folded by that (about
+    // twice as fast).
     static uLong Crc(uLong crc, const unsigned char* data, size_t n);
 
     static constexpr quint64 kZip64Threshold = 0xF0000000ull;   // files this large get ZIP64 headers
@@ -179,7 +179,7 @@ private:
     bool writerWaiting_ = false;
     const Job* awaited_ = nullptr;             // the file the writer waits for in take()
     std::deque<std::shared_ptr<Job>> queue_;   // not yet taken by the writer, in order
-    size_t next_ = 0;                          // no worker has picked this one (the ones before are)
+    size_t next_ = 0;                          // every file before it was picked (later ones may be, early)
     // Files to deflate of at least kEarlyMin bytes, largest first, that may
     // be picked before their turn. What such files hold is bounded apart
     // (a part of the memory and of the spill folder's bound), and they keep
