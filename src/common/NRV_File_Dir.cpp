@@ -256,10 +256,11 @@ bool compare_files(QString& sFile1, QString& sFile2) {
         if (length != st2.st_size)
             return;
         // A large file (an archive of a run is compared whole) is compared
-        // in a few parts at once: the reads of the page cache, not the
-        // comparison, take the time.
+        // in parts at once, one for each core (up to eight): the reads of
+        // the page cache, not the comparison, take the time, and nothing
+        // else of the run works meanwhile.
         constexpr qint64 parallelFrom = qint64(16) << 20;
-        const int parts = length >= parallelFrom ? std::clamp(int(std::thread::hardware_concurrency()), 1, 4) : 1;
+        const int parts = length >= parallelFrom ? std::clamp(int(std::thread::hardware_concurrency()), 1, 8) : 1;
         std::atomic<bool> differ{false};
         std::vector<std::thread> helpers;
         for (int i = 1; i < parts; ++i) {

@@ -39,8 +39,9 @@ void ZipArchiveFiles::AddFileByName(const QString& path, qint32 level, bool stor
     state_->addFile(path, int(level), storePath, overwrite, storedAs);
 }
 
-void ZipArchiveFiles::Prefetch(const QStringList& paths, qint32 level, const QStringList& hostPaths) {
-    state_->prefetch(paths, int(level), hostPaths);
+void ZipArchiveFiles::Prefetch(const QStringList& paths, qint32 level, const QStringList& hostPaths,
+                               const QList<qint64>& sizes) {
+    state_->prefetch(paths, int(level), hostPaths, sizes);
 }
 
 }  // namespace platform

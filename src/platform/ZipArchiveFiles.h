@@ -48,8 +48,11 @@ public:
     // them itself. A later call adds to the list; the files the adds pass
     // over are dropped.
     // `hostPaths`, when the caller knows them, holds each file's host path
-    // in the same order ("" for one to be mapped here).
-    void Prefetch(const QStringList& paths, qint32 level, const QStringList& hostPaths = {});
+    // in the same order ("" for one to be mapped here); `sizes`, when
+    // given, each file's size as listed (the largest files are deflated
+    // first, the archive's order and bytes stay the same).
+    void Prefetch(const QStringList& paths, qint32 level, const QStringList& hostPaths = {},
+                  const QList<qint64>& sizes = {});
 
 private:
     std::shared_ptr<ZipArchiveState> state_;

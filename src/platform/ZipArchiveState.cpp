@@ -647,7 +647,8 @@ void ZipArchiveState::setReadAhead(int threads, size_t boundBytes) {
 
 int ZipArchiveState::readAheadThreads() { return readAheadSettings().threads; }
 
-void ZipArchiveState::prefetch(const QStringList& windowsPaths, int level, const QStringList& hostPaths) {
+void ZipArchiveState::prefetch(const QStringList& windowsPaths, int level, const QStringList& hostPaths,
+                               const QList<qint64>& sizes) {
     const ReadAheadSettings& s = readAheadSettings();
     if (!open_ || s.threads <= 0 || level < 0 || level > 9) {
         ahead_.reset();
@@ -655,12 +656,17 @@ void ZipArchiveState::prefetch(const QStringList& windowsPaths, int level, const
     }
     QList<QPair<QString, QByteArray>> files;
     files.reserve(windowsPaths.size());
+    QList<qint64> sized;
     const bool hostsGiven = hostPaths.size() == windowsPaths.size();
+    const bool sizesGiven = sizes.size() == windowsPaths.size();
     for (qsizetype i = 0; i < windowsPaths.size(); ++i) {
         const QString& p = windowsPaths.at(i);
         const QString host = hostsGiven && !hostPaths.at(i).isEmpty() ? hostPaths.at(i) : ToHost(p);
-        if (!host.isEmpty())
+        if (!host.isEmpty()) {
             files.append({p, encodedHost(host)});
+            if (sizesGiven)
+                sized.append(sizes.at(i));
+        }
     }
     if (files.isEmpty())
         return;
@@ -668,7 +674,7 @@ void ZipArchiveState::prefetch(const QStringList& windowsPaths, int level, const
     if (!ahead_)
         ahead_ = std::make_unique<DeflateAhead>(s.bound, s.threads,
                                                 encodedHost(QFileInfo(hostPath_).absolutePath()));
-    ahead_->enqueue(files, level);
+    ahead_->enqueue(files, level, sized);
 }
 
 // Drop replaced and unfinished entries: copy the others, still compressed,

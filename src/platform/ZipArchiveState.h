@@ -61,8 +61,10 @@ public:
     // The files that will be added next, in their order: worker threads read
     // and deflate them ahead while the archive is written in order. Files
     // added without such a hint, or in another order, are read when added.
-    // A later call adds to the list.
-    void prefetch(const QStringList& windowsPaths, int level, const QStringList& hostPaths = {});
+    // A later call adds to the list. `sizes`, when given, are the files'
+    // sizes as listed: the largest are deflated first.
+    void prefetch(const QStringList& windowsPaths, int level, const QStringList& hostPaths = {},
+                  const QList<qint64>& sizes = {});
     // How many threads read ahead (0: none, every file is read when added),
     // and the most memory the read-ahead holds; for tests and measurements.
     static void setReadAhead(int threads, size_t boundBytes);

@@ -9,6 +9,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VAULTORA_CRC_FOLD 1
+#endif
+
 #include "vb/VbError.h"
 
 namespace platform {
@@ -16,9 +21,95 @@ namespace {
 constexpr size_t kIoBlock = size_t(1) << 20;
 constexpr size_t kSmallestPiece = 4096;
 std::atomic<size_t> peakEver{0};
+std::atomic<size_t> earlyEver{0};
 }
 
+
 // --- FileDeflater ----------------------------------------------------------
+
+#ifdef VAULTORA_CRC_FOLD
+namespace {
+// The CRC-32 of zlib (reflected polynomial 0xEDB88320) folded 64 bytes at a
+// time with carry-less multiplication, then reduced to 32 bits (Barrett).
+// `n` is at least 64 and a multiple of 16; `crc` is the register (not
+// inverted as zlib's value is).
+#define VAULTORA_FOLD_TARGET __attribute__((target("pclmul,sse4.1")))
+VAULTORA_FOLD_TARGET inline __m128i load(const unsigned char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+// `into` folded over 128 bits onto `next` by the constants `k`.
+VAULTORA_FOLD_TARGET inline __m128i fold(__m128i into, __m128i next, __m128i k) {
+    const __m128i lo = _mm_clmulepi64_si128(into, k, 0x00);
+    const __m128i hi = _mm_clmulepi64_si128(into, k, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(hi, next), lo);
+}
+
+VAULTORA_FOLD_TARGET uint32_t foldCrc(const unsigned char* p, size_t n, uint32_t crc) {
+    alignas(16) static const uint64_t k1k2[] = {0x0154442bd4, 0x01c6e41596};
+    alignas(16) static const uint64_t k3k4[] = {0x01751997d0, 0x00ccaa009e};
+    alignas(16) static const uint64_t k5k0[] = {0x0163cd6124, 0x0000000000};
+    alignas(16) static const uint64_t poly[] = {0x01db710641, 0x01f7011641};
+    __m128i x1 = load(p), x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
+    x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(int(crc)));
+    __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+    p += 64;
+    n -= 64;
+    while (n >= 64) {
+        x1 = fold(x1, load(p), x0);
+        x2 = fold(x2, load(p + 16), x0);
+        x3 = fold(x3, load(p + 32), x0);
+        x4 = fold(x4, load(p + 48), x0);
+        p += 64;
+        n -= 64;
+    }
+    // Four lanes into one.
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+    x1 = fold(x1, x2, x0);
+    x1 = fold(x1, x3, x0);
+    x1 = fold(x1, x4, x0);
+    while (n >= 16) {
+        x1 = fold(x1, load(p), x0);
+        p += 16;
+        n -= 16;
+    }
+    // 128 bits to 64.
+    x2 = _mm_clmulepi64_si128(x1, x0, 0x10);
+    x3 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x1 = _mm_srli_si128(x1, 8);
+    x1 = _mm_xor_si128(x1, x2);
+    x0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k5k0));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_and_si128(x1, x3);
+    x1 = _mm_clmulepi64_si128(x1, x0, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+    // Barrett reduction to 32 bits.
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
+    x2 = _mm_and_si128(x1, x3);
+    x2 = _mm_clmulepi64_si128(x2, x0, 0x10);
+    x2 = _mm_and_si128(x2, x3);
+    x2 = _mm_clmulepi64_si128(x2, x0, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+    return uint32_t(_mm_extract_epi32(x1, 1));
+}
+
+const bool canFold = [] {
+    __builtin_cpu_init();  // (this runs before main)
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+}();
+}  // namespace
+#endif
+
+uLong FileDeflater::Crc(uLong crc, const unsigned char* data, size_t n) {
+#ifdef VAULTORA_CRC_FOLD
+    if (canFold && n >= 64) {
+        const size_t folded = n & ~size_t(15);
+        crc = ~foldCrc(data, folded, ~uint32_t(crc)) & 0xFFFFFFFFul;
+        data += folded;
+        n -= folded;
+    }
+#endif
+    return n == 0 ? crc : crc32_z(crc, data, n);
+}
 
 FileDeflater::~FileDeflater() {
     if (level_ >= 0)
@@ -88,7 +179,7 @@ FileDeflater::Result FileDeflater::run(int fd, int method, int level, bool zip64
         }
         if (got == 0)
             break;
-        r.crc = crc32(r.crc, in_.data(), uInt(got));
+        r.crc = Crc(r.crc, in_.data(), size_t(got));
         r.usize += quint64(got);
         if (method == Z_DEFLATED) {
             z_.next_in = in_.data();
@@ -136,7 +227,9 @@ struct DeflateAhead::Job {
     QString key;
     QByteArray host;
     int level = 0;
+    qint64 listedSize = -1;    // the size the walk saw; -1 when not known
     State state = Queued;
+    bool early = false;        // picked ahead of its turn for its size
     size_t reserved = 0;       // bytes of memory
     quint64 spillReserved = 0; // bytes of the spill folder
     std::atomic<bool> dropped{false};
@@ -169,7 +262,8 @@ DeflateAhead::DeflateAhead(size_t boundBytes, int threads, const QByteArray& spi
       // piece is quicker than writing it, and memory first touched is dear.
       streamBound_(std::min(boundBytes - boundBytes / 4, size_t(48) << 20)),
       wakeBatch_(std::max(piece_, streamBound_ / 8)) {
-    for (int i = 0; i < std::max(threads, 1); ++i)
+    threadCount_ = size_t(std::max(threads, 1));
+    for (size_t i = 0; i < threadCount_; ++i)
         threads_.emplace_back([this] { work(); });
 }
 
@@ -193,14 +287,24 @@ DeflateAhead::~DeflateAhead() {
     }
 }
 
-void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int level) {
+void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int level, const QList<qint64>& sizes) {
     {
         std::lock_guard lk(m_);
-        for (const auto& [key, host] : files) {
+        const bool sized = sizes.size() == files.size();
+        for (qsizetype i = 0; i < files.size(); ++i) {
             auto job = std::make_shared<Job>();
-            job->key = key;
-            job->host = host;
+            job->key = files.at(i).first;
+            job->host = files.at(i).second;
             job->level = level;
+            job->listedSize = sized ? sizes.at(i) : -1;
+            // A large file to deflate is started as soon as a worker is
+            // free: it would otherwise hold the writer up at its turn.
+            if (level > 0 && job->listedSize >= qint64(kEarlyMin)) {
+                const auto at = std::find_if(large_.begin(), large_.end(), [&](const auto& j) {
+                    return j->listedSize < job->listedSize;
+                });
+                large_.insert(at, job);
+            }
             queue_.push_back(std::move(job));
         }
     }
@@ -209,6 +313,10 @@ void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int l
 }
 
 void DeflateAhead::releaseLocked(Job& job) {
+    if (job.early) {
+        earlyHeld_ -= job.reserved;
+        earlySpilled_ -= job.spillReserved;
+    }
     held_ -= job.reserved;
     job.reserved = 0;
     spilled_ -= job.spillReserved;
@@ -361,6 +469,7 @@ void DeflateAhead::clear() {
         for (const auto& j : queue_)
             dropLocked(j);
         queue_.clear();
+        large_.clear();
         next_ = 0;
     }
     room_.notify_all();
@@ -368,7 +477,42 @@ void DeflateAhead::clear() {
 
 
 size_t DeflateAhead::PeakHeldEver() { return peakEver.load(); }
-void DeflateAhead::ResetPeakHeldEver() { peakEver = 0; }
+void DeflateAhead::ResetPeakHeldEver() {
+    peakEver = 0;
+    earlyEver = 0;
+}
+size_t DeflateAhead::EarlyStartsEver() { return earlyEver.load(); }
+
+std::shared_ptr<DeflateAhead::Job> DeflateAhead::pickLocked() {
+    // The largest file not yet picked whose output has room now, while a
+    // worker is left for the files in their order.
+    if (earlyActive_ + 1 < threadCount_) {
+        for (auto it = large_.begin(); it != large_.end();) {
+            const std::shared_ptr<Job> j = *it;
+            if (j->state != Job::Queued || j->dropped) {
+                it = large_.erase(it);
+                continue;
+            }
+            const size_t need = size_t(compressBound(uLong(std::min<qint64>(j->listedSize, 0x7FFFFFFF))));
+            const bool spill = j->listedSize >= qint64(jobLimit_) || need > jobLimit_;
+            const bool room = spill ? spilled_ + need <= spillBound_ && earlySpilled_ + need <= earlySpillBound()
+                                    : held_ + need <= bound_ - jobLimit_ && earlyHeld_ + need <= earlyBound();
+            if (!room) {
+                ++it;
+                continue;
+            }
+            large_.erase(it);
+            j->early = true;
+            ++earlyActive_;
+            return j;
+        }
+    }
+    while (next_ < queue_.size() && queue_[next_]->state != Job::Queued)
+        ++next_;
+    if (next_ >= queue_.size())
+        return nullptr;
+    return queue_[next_++];
+}
 
 void DeflateAhead::work() {
     FileDeflater deflater;
@@ -376,17 +520,30 @@ void DeflateAhead::work() {
         std::shared_ptr<Job> job;
         {
             std::unique_lock lk(m_);
-            wake_.wait(lk, [&] { return ending_ || next_ < queue_.size(); });
+            wake_.wait(lk, [&] { return ending_ || (job = pickLocked()) != nullptr; });
             if (ending_)
                 return;
-            job = queue_[next_++];
             job->state = Job::Working;
         }
+        // A file picked ahead of its turn that finds no room at once goes
+        // back to wait for its turn: a worker never waits for room on a
+        // file that the files before it could be waiting for.
+        auto unpick = [&] {
+            std::lock_guard lk(m_);
+            job->early = false;
+            --earlyActive_;
+            job->state = Job::Queued;
+            const auto it = std::find(queue_.begin(), queue_.end(), job);
+            if (it != queue_.end())
+                next_ = std::min(next_, size_t(it - queue_.begin()));
+        };
         auto finish = [&](Job::State state, std::unique_ptr<DeflatedFile> out) {
             bool roomFreed = false;
             bool writerWaits = false;
             {
                 std::lock_guard lk(m_);
+                if (job->early)
+                    --earlyActive_;
                 if (job->dropped) {
                     roomFreed = job->reserved > 0 || job->spillReserved > 0;
                     releaseLocked(*job);
@@ -425,6 +582,10 @@ void DeflateAhead::work() {
         out->method = FileDeflater::MethodFor(job->level, size);
         out->zip64 = FileDeflater::Zip64For(size);
         if (out->method == 0) {
+            if (job->early) {
+                unpick();
+                continue;
+            }
             stream(job, std::move(out), fd);
             continue;
         }
@@ -443,13 +604,21 @@ void DeflateAhead::work() {
             // the file the writer will take next (so the writer never waits
             // on a worker that waits on the writer).
             std::unique_lock lk(m_);
-            ++waitingForRoom_;
-            job->roomWait = Job::ToDeflate;
-            room_.wait(lk, [&] {
+            const auto roomNow = [&] {
                 if (ending_ || job->dropped || (!queue_.empty() && queue_.front() == job))
                     return true;
+                if (job->early && !(spill ? earlySpilled_ + need <= earlySpillBound() : earlyHeld_ + need <= earlyBound()))
+                    return false;
                 return spill ? spilled_ + need <= spillBound_ : held_ + need <= bound_ - jobLimit_;
-            });
+            };
+            if (job->early && !roomNow()) {
+                lk.unlock();
+                unpick();
+                continue;
+            }
+            ++waitingForRoom_;
+            job->roomWait = Job::ToDeflate;
+            room_.wait(lk, roomNow);
             job->roomWait = Job::NoWait;
             --waitingForRoom_;
             if (ending_ || job->dropped) {
@@ -457,12 +626,18 @@ void DeflateAhead::work() {
                 finish(Job::Left, nullptr);
                 continue;
             }
+            if (job->early)
+                ++earlyEver;
             if (spill) {
                 spilled_ += need;
                 job->spillReserved = need;
+                if (job->early)
+                    earlySpilled_ += need;
             } else {
                 held_ += need;
                 job->reserved = need;
+                if (job->early)
+                    earlyHeld_ += need;
                 size_t seen = peakEver.load();
                 while (held_ > seen && !peakEver.compare_exchange_weak(seen, held_)) {
                 }
@@ -620,7 +795,7 @@ void DeflateAhead::stream(const std::shared_ptr<Job>& job, std::unique_ptr<Defla
                 atEnd = true;
                 break;
             }
-            crc = crc32(crc, piece.bytes.get() + piece.size, uInt(got));
+            crc = FileDeflater::Crc(crc, piece.bytes.get() + piece.size, size_t(got));
             piece.size += size_t(got);
             total += quint64(got);
         }

@@ -53,6 +53,11 @@ public:
     static int MethodFor(int level, qint64 size) { return (level == 0 || size == 0) ? 0 : Z_DEFLATED; }
     static bool Zip64For(qint64 size) { return quint64(size) >= kZip64Threshold; }
 
+    // zlib's crc32 of the bytes, carried on from `crc`; where the processor
+    // multiplies without carries, large blocks are folded by that (about
+    // twice as fast).
+    static uLong Crc(uLong crc, const unsigned char* data, size_t n);
+
     static constexpr quint64 kZip64Threshold = 0xF0000000ull;   // files this large get ZIP64 headers
     static constexpr quint64 kPlainEntryLimit = 0xF8000000ull;  // an entry without them stops here
 
@@ -112,8 +117,11 @@ public:
     DeflateAhead(const DeflateAhead&) = delete;
     DeflateAhead& operator=(const DeflateAhead&) = delete;
 
-    // Queues files: (the Windows path the writer will be given, the host path).
-    void enqueue(const QList<QPair<QString, QByteArray>>& files, int level);
+    // Queues files: (the Windows path the writer will be given, the host
+    // path), with the sizes the caller saw (when given, one for each file):
+    // the largest files to deflate are started first, while the others are
+    // read in their order.
+    void enqueue(const QList<QPair<QString, QByteArray>>& files, int level, const QList<qint64>& sizes = {});
     // The result for the next queued file with this key and level: waits
     // until it is ready, and drops the queued files before it, which the
     // writer has passed over. Null when the file was not queued, or was left
@@ -132,10 +140,13 @@ public:
     // The most that any read-ahead held at once since the last reset; for tests.
     static size_t PeakHeldEver();
     static void ResetPeakHeldEver();
+    // How many files were started before their turn since the last reset; for tests.
+    static size_t EarlyStartsEver();
 
 private:
     struct Job;
     void work();
+    std::shared_ptr<Job> pickLocked();
     void dropLocked(const std::shared_ptr<Job>& job);
     void popFrontLocked(bool drop);
     void releaseLocked(Job& job);
@@ -168,7 +179,19 @@ private:
     bool writerWaiting_ = false;
     const Job* awaited_ = nullptr;             // the file the writer waits for in take()
     std::deque<std::shared_ptr<Job>> queue_;   // not yet taken by the writer, in order
-    size_t next_ = 0;                          // the first of them no worker has picked
+    size_t next_ = 0;                          // every file before it was picked (later ones may be, early)
+    // Files to deflate of at least kEarlyMin bytes, largest first, that may
+    // be picked before their turn. What such files hold is bounded apart
+    // (a part of the memory and of the spill folder's bound), and they keep
+    // one worker free for the files in their order.
+    static constexpr size_t kEarlyMin = size_t(8) << 20;
+    std::vector<std::shared_ptr<Job>> large_;
+    size_t threadCount_ = 0;
+    size_t earlyActive_ = 0;
+    size_t earlyHeld_ = 0;
+    quint64 earlySpilled_ = 0;
+    size_t earlyBound() const { return (bound_ - jobLimit_) / 3 * 2; }
+    quint64 earlySpillBound() const { return spillBound_ / 4; }
     size_t held_ = 0;
     size_t streamHeld_ = 0;                    // of held_, the pieces of stored files
     bool ending_ = false;

@@ -175,12 +175,14 @@ void frmMain_BackUp::cmdBackUpNow() {
     auto hint = [&](const FolderPlan& plan) {
         QStringList files;
         QStringList hosts;
+        QList<qint64> sizes;
         for (size_t j = 0; j < plan.chosen.size(); ++j)
             if (plan.chosen[j].take) {
                 files << plan.files.at(qsizetype(j));
                 hosts << plan.chosen[j].host;
+                sizes << (plan.chosen[j].host.isEmpty() ? qint64(-1) : plan.chosen[j].st.size);
             }
-        vb::Quiet([&] { ZipArchive->Files().Prefetch(files, Slider1->Value(), hosts); });
+        vb::Quiet([&] { ZipArchive->Files().Prefetch(files, Slider1->Value(), hosts, sizes); });
     };
 
     auto body = [&]() -> Go {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,8 +52,10 @@ protected:
 
     // Writes an archive: the hint lists `hinted`, the writer adds `added`.
     // Returns the archive bytes and the error number each add raised.
+    // `sizes`, when given, are the sizes the hint tells for the files.
     std::pair<QByteArray, QList<int>> write(const QString& name, const QList<Step>& hinted, const QList<Step>& added,
-                                            const std::function<void(int)>& beforeAdd = {}) {
+                                            const std::function<void(int)>& beforeAdd = {},
+                                            const QList<qint64>& sizes = {}) {
         const QString path = out + QLatin1Char('/') + name;
         QList<int> errors;
         {
@@ -63,7 +66,7 @@ protected:
             for (const Step& s : hinted)
                 files << w(s.file);
             if (!hinted.isEmpty())
-                zip.Files().Prefetch(files, hinted.first().level);
+                zip.Files().Prefetch(files, hinted.first().level, {}, sizes);
             for (int i = 0; i < added.size(); ++i) {
                 if (beforeAdd)
                     beforeAdd(i);
@@ -210,4 +213,111 @@ TEST_F(ReadAhead, TheWritersFileIsReadToItsEndWhenItsWorkerWaitedForRoom) {
         EXPECT_EQ(r.second, QList<int>(names.size(), 0));
     }
     EXPECT_EQ(unzipTest(out + QStringLiteral("/waited.zip")).rc, 0);
+}
+
+TEST_F(ReadAhead, LargeFilesDeflatedBeforeTheirTurnLeaveTheArchiveAsItWas) {
+    // The hint tells the files' sizes: the large ones are deflated first,
+    // wherever they stand in the list. Sizes that are wrong (a small file
+    // told as large, a large one as small, a missing file, a FIFO) change
+    // nothing either, and neither do files the writer passes over.
+    put("late.bin", textBytes(12 * 1000 * 1000));
+    put("later.bin", randomBytes(9 * 1000 * 1000, 9));
+    const QStringList names = {"text.txt", "small0.txt", "gone.txt", "random.bin", "small1.txt", "fifo",
+                               "mixed.bin", "small2.txt", "late.bin", "small3.txt", "big.bin", "one.txt",
+                               "later.bin", "empty.txt"};
+    QList<qint64> truth;
+    for (const QString& n : names)
+        truth << QFileInfo(src + QLatin1Char('/') + n).size();
+    QList<qint64> wrong = truth;
+    wrong[0] = 40 << 20;   // text.txt
+    wrong[2] = 30 << 20;   // gone.txt
+    wrong[5] = 20 << 20;   // fifo
+    wrong[10] = 1000;      // big.bin
+    wrong[13] = 10 << 20;  // empty.txt
+    QList<Step> skipping = steps(names, 6);
+    skipping.removeAt(8);  // late.bin, started early, is never added
+    platform::ZipArchiveState::setReadAhead(0, size_t(128) << 20);
+    const auto plainAll = write(QStringLiteral("plain.zip"), steps(names, 6), steps(names, 6));
+    const auto plainSkipping = write(QStringLiteral("plain.zip"), steps(names, 6), skipping);
+    for (const auto& [threads, bound] : {std::pair{7, size_t(128) << 20}, std::pair{3, size_t(4) << 20},
+                                         std::pair{2, size_t(48) << 20}, std::pair{1, size_t(1) << 20}}) {
+        for (const auto& [what, sizes] : {std::pair{"true sizes", truth}, std::pair{"wrong sizes", wrong}}) {
+            for (const bool skip : {false, true}) {
+                SCOPED_TRACE(std::string(what) + (skip ? ", a file passed over" : "") + ", threads " +
+                             std::to_string(threads) + ", bound " + std::to_string(bound));
+                const QList<Step> added = skip ? skipping : steps(names, 6);
+                const auto& plain = skip ? plainSkipping : plainAll;
+                platform::ZipArchiveState::setReadAhead(threads, bound);
+                platform::DeflateAhead::ResetPeakHeldEver();
+                const auto ahead = write(QStringLiteral("ahead.zip"), steps(names, 6), added, {}, sizes);
+                EXPECT_EQ(ahead.second, plain.second);
+                EXPECT_TRUE(ahead.first == plain.first) << "the archives differ";
+                EXPECT_LE(platform::DeflateAhead::PeakHeldEver(), bound);
+                // With a worker to spare, a large file was started early.
+                if (threads > 1)
+                    EXPECT_GT(platform::DeflateAhead::EarlyStartsEver(), size_t(0));
+                else
+                    EXPECT_EQ(platform::DeflateAhead::EarlyStartsEver(), size_t(0));
+            }
+        }
+    }
+    EXPECT_EQ(unzipTest(out + QStringLiteral("/ahead.zip")).rc, 0);
+}
+
+TEST_F(ReadAhead, LargeFilesStartedEarlyStayWithinTheBound) {
+    // Files large enough to start early but small enough to be held in
+    // memory, behind many small ones, with a slow writer: what the early
+    // files hold and what the files in their turn hold together stay
+    // within the bound.
+    QStringList names;
+    for (int i = 0; i < 30; ++i) {
+        const QString name = QStringLiteral("r%1.bin").arg(i);
+        put(name, randomBytes(300000 + i * 1000, 300 + i));
+        names << name;
+    }
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QStringLiteral("large%1.txt").arg(i);
+        put(name, textBytes(9 * 1000 * 1000 + i));
+        names << name;
+    }
+    QList<qint64> sizes;
+    for (const QString& n : names)
+        sizes << QFileInfo(src + QLatin1Char('/') + n).size();
+    const size_t bound = size_t(48) << 20;
+    platform::ZipArchiveState::setReadAhead(6, bound);
+    platform::DeflateAhead::ResetPeakHeldEver();
+    const auto r = write(QStringLiteral("early.zip"), steps(names, 6), steps(names, 6), [](int) { ::usleep(3000); },
+                         sizes);
+    EXPECT_EQ(r.second, QList<int>(names.size(), 0));
+    EXPECT_GT(platform::DeflateAhead::EarlyStartsEver(), size_t(0));
+    EXPECT_GT(platform::DeflateAhead::PeakHeldEver(), size_t(0));
+    EXPECT_LE(platform::DeflateAhead::PeakHeldEver(), bound);
+    EXPECT_EQ(unzipTest(out + QStringLiteral("/early.zip")).rc, 0);
+}
+
+TEST(FileDeflaterCrc, IsZlibsCrc32ForEveryLengthAndAlignment) {
+    // Checked in one piece and carried on across pieces of every split, at
+    // every start within a block, for the short tails and the folded runs.
+    const QByteArray data = testenv::randomBytes(3 * 1000 * 1000 + 37, 77);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const uLong zero = crc32(0L, Z_NULL, 0);
+    for (size_t start = 0; start < 17; ++start) {
+        for (size_t n : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(63), size_t(64), size_t(65), size_t(79),
+                         size_t(80), size_t(127), size_t(128), size_t(200), size_t(4096), size_t(65537),
+                         size_t(data.size()) - 17}) {
+            SCOPED_TRACE(std::to_string(start) + " + " + std::to_string(n));
+            const uLong want = crc32_z(zero, bytes + start, n);
+            EXPECT_EQ(platform::FileDeflater::Crc(zero, bytes + start, n), want);
+            for (size_t cut : {size_t(1), size_t(64), n / 3}) {
+                if (cut > n)
+                    continue;
+                const uLong first = platform::FileDeflater::Crc(zero, bytes + start, cut);
+                EXPECT_EQ(platform::FileDeflater::Crc(first, bytes + start + cut, n - cut), want);
+            }
+        }
+    }
+    const QByteArray zeros(1 << 20, '\0'), ones(1 << 20, '\xff');
+    for (const QByteArray& b : {zeros, ones})
+        EXPECT_EQ(platform::FileDeflater::Crc(zero, reinterpret_cast<const unsigned char*>(b.constData()), size_t(b.size())),
+                  crc32_z(zero, reinterpret_cast<const unsigned char*>(b.constData()), size_t(b.size())));
 }
