@@ -299,16 +299,19 @@ QString HostPathOrRaise(const QString& windowsPath) {
 }
 
 HostStat StatHost(const QString& hostPath) {
-    HostStat out;
     if (hostPath.isEmpty())
-        return out;
-    const QByteArray p = enc(hostPath);
+        return HostStat{};
+    return StatHostAt(AT_FDCWD, enc(hostPath).constData());
+}
+
+HostStat StatHostAt(int folderFd, const char* name) {
+    HostStat out;
     // One call for anything but a link; a link is followed with a second.
     struct statx sx {};
-    if (::statx(AT_FDCWD, p.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return out;
     const bool link = S_ISLNK(sx.stx_mode);
-    if (link && ::statx(AT_FDCWD, p.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    if (link && ::statx(folderFd, name, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return out;
     const mode_t m = sx.stx_mode;
     out.kind = S_ISDIR(m) ? EntryKind::Folder : S_ISREG(m) ? EntryKind::File : EntryKind::Other;

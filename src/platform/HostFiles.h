@@ -52,6 +52,8 @@ struct HostStat {
 // Follows symbolic links; a dangling link is Missing. FIFOs, sockets and
 // devices are Other (the file functions never open them).
 HostStat StatHost(const QString& hostPath);
+// The same for the entry `name` (its bytes) of the folder open as `folderFd`.
+HostStat StatHostAt(int folderFd, const char* name);
 // The system refuses the path for its length: the whole path, or one of its
 // names, is longer than it allows.
 bool HostPathTooLong(const QString& hostPath);
