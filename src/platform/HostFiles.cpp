@@ -415,12 +415,22 @@ bool HostFolderReader::next(QString* name, EntryKind* kind, bool* isLink) {
                 if (::fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
                 link = S_ISLNK(st.st_mode);
+                if (uncopyable_ && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) ||
+                                    S_ISBLK(st.st_mode)))
+                    uncopyable_->append(platform::HostText(e->d_name));
             }
             if (link && ::fstatat(dirfd(d), e->d_name, &st, 0) != 0)
                 continue;   // dangling
             k = S_ISDIR(st.st_mode) ? EntryKind::Folder : S_ISREG(st.st_mode) ? EntryKind::File : EntryKind::Other;
             break;
         }
+        case DT_FIFO:
+        case DT_SOCK:
+        case DT_CHR:
+        case DT_BLK:
+            if (uncopyable_)
+                uncopyable_->append(platform::HostText(e->d_name));
+            break;
         default:
             break;
         }

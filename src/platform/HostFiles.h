@@ -85,12 +85,17 @@ public:
     bool open(const QString& folderHost);   // false with errno set
     bool next(QString* name, EntryKind* kind, bool* isLink);
     void close();
+    // The entries that next passes over which are themselves neither files
+    // nor folders nor links (FIFOs, sockets, devices: what
+    // ListUncopyableEntries names) are added to `*names` (null: not kept).
+    void keepUncopyable(QStringList* names) { uncopyable_ = names; }
     bool isOpen() const { return dir_ != nullptr; }
     const QString& folder() const { return folder_; }
 
 private:
     void* dir_ = nullptr;
     QString folder_;
+    QStringList* uncopyable_ = nullptr;
 };
 
 // ---- changes ----
