@@ -576,7 +576,7 @@ bool frmMain_BackUp::Copy_Now(const QString& File) {
             gFreeSpace -= SpaceTaken(size);
         txtRemainSpace->setTextSoon([v = gFreeSpace] { return vb::Format(v / kMb, QStringLiteral("###0.0")); });
     });
-    h.Next(11, [&] { LogLine(shorten_path(File, 71)); });
+    h.Next(11, [&] { LogLineSoon([this, File] { return shorten_path(File, 71); }); });
     h.Next(12, [&] { vb::DoEventsThrottled(); });
     return copied;
 }
