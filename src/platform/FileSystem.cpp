@@ -122,6 +122,9 @@ struct DirState {
     std::optional<WindowsPattern> pattern;
     int attributes = 0;
     QStringList pending;   // names handed out before the folder's own ("." and "..")
+    QString folderHost;    // the folder being listed, or listed to its end
+    bool complete = false; // the listing of folderHost reached its end
+    QStringList uncopyable;   // what it passed over that cannot be copied
 };
 
 DirState& dirState() {
@@ -140,6 +143,7 @@ QString nextName(DirState& d) {
     }
     d.phase = DirState::Phase::Ended;
     d.pattern.reset();
+    d.complete = !d.folderHost.isEmpty();
     return {};
 }
 
@@ -170,6 +174,9 @@ QString Dir(const QString& pattern, int attributes) {
     d.reader.close();
     d.pattern.reset();
     d.pending.clear();
+    d.folderHost.clear();
+    d.complete = false;
+    d.uncopyable.clear();
     d.phase = DirState::Phase::Ended;
     if (attributes & vbVolume) {
         QString drive = pattern;
@@ -194,6 +201,8 @@ QString Dir(const QString& pattern, int attributes) {
     }
     if (!d.reader.open(s.folderHost))
         return {};
+    d.reader.keepUncopyable(&d.uncopyable);
+    d.folderHost = s.folderHost;
     d.pattern.emplace(s.namePattern);
     d.attributes = attributes;
     d.phase = DirState::Phase::Listing;
@@ -212,6 +221,14 @@ QString Dir() {
         vb::Raise(vb::errInvalidCall);
     }
     return nextName(d);
+}
+
+bool DirUncopyable(const QString& folderHost, QStringList* names) {
+    const DirState& d = dirState();
+    if (!d.complete || d.folderHost != folderHost)
+        return false;
+    *names = d.uncopyable;
+    return true;
 }
 
 std::vector<FindRecord> FindEntries(const QString& pattern, int attributeMask) {

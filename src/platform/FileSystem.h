@@ -2,6 +2,7 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 // VB's file functions on Windows paths. Failures raise vb::VbError with VB's
@@ -48,6 +49,12 @@ QString Dir(const QString& pattern, int attributes = vbNormal);
 // The next name of the last search; "" at the end (error 5 when called
 // again after that, or before any search).
 QString Dir();
+// After a Dir search with wildcards that was read to its end: the names of
+// the entries of its folder (`folderHost`, a host path) that are neither
+// files nor folders nor links, as ListUncopyableEntries gives them, read
+// in the same pass. False when the last search was not of that folder or
+// did not reach its end.
+bool DirUncopyable(const QString& folderHost, QStringList* names);
 
 // The entries of a search, as records, in the file system's order, with the
 // attribute rules of Dir (attributeMask vbHidden | vbSystem | vbDirectory

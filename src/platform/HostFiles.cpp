@@ -299,16 +299,19 @@ QString HostPathOrRaise(const QString& windowsPath) {
 }
 
 HostStat StatHost(const QString& hostPath) {
-    HostStat out;
     if (hostPath.isEmpty())
-        return out;
-    const QByteArray p = enc(hostPath);
+        return HostStat{};
+    return StatHostAt(AT_FDCWD, enc(hostPath).constData());
+}
+
+HostStat StatHostAt(int folderFd, const char* name) {
+    HostStat out;
     // One call for anything but a link; a link is followed with a second.
     struct statx sx {};
-    if (::statx(AT_FDCWD, p.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return out;
     const bool link = S_ISLNK(sx.stx_mode);
-    if (link && ::statx(AT_FDCWD, p.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    if (link && ::statx(folderFd, name, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return out;
     const mode_t m = sx.stx_mode;
     out.kind = S_ISDIR(m) ? EntryKind::Folder : S_ISREG(m) ? EntryKind::File : EntryKind::Other;
@@ -412,12 +415,22 @@ bool HostFolderReader::next(QString* name, EntryKind* kind, bool* isLink) {
                 if (::fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
                 link = S_ISLNK(st.st_mode);
+                if (uncopyable_ && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) ||
+                                    S_ISBLK(st.st_mode)))
+                    uncopyable_->append(platform::HostText(e->d_name));
             }
             if (link && ::fstatat(dirfd(d), e->d_name, &st, 0) != 0)
                 continue;   // dangling
             k = S_ISDIR(st.st_mode) ? EntryKind::Folder : S_ISREG(st.st_mode) ? EntryKind::File : EntryKind::Other;
             break;
         }
+        case DT_FIFO:
+        case DT_SOCK:
+        case DT_CHR:
+        case DT_BLK:
+            if (uncopyable_)
+                uncopyable_->append(platform::HostText(e->d_name));
+            break;
         default:
             break;
         }

@@ -52,6 +52,8 @@ struct HostStat {
 // Follows symbolic links; a dangling link is Missing. FIFOs, sockets and
 // devices are Other (the file functions never open them).
 HostStat StatHost(const QString& hostPath);
+// The same for the entry `name` (its bytes) of the folder open as `folderFd`.
+HostStat StatHostAt(int folderFd, const char* name);
 // The system refuses the path for its length: the whole path, or one of its
 // names, is longer than it allows.
 bool HostPathTooLong(const QString& hostPath);
@@ -83,12 +85,17 @@ public:
     bool open(const QString& folderHost);   // false with errno set
     bool next(QString* name, EntryKind* kind, bool* isLink);
     void close();
+    // The entries that next passes over which are themselves neither files
+    // nor folders nor links (FIFOs, sockets, devices: what
+    // ListUncopyableEntries names) are added to `*names` (null: not kept).
+    void keepUncopyable(QStringList* names) { uncopyable_ = names; }
     bool isOpen() const { return dir_ != nullptr; }
     const QString& folder() const { return folder_; }
 
 private:
     void* dir_ = nullptr;
     QString folder_;
+    QStringList* uncopyable_ = nullptr;
 };
 
 // ---- changes ----

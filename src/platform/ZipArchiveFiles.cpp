@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ZipArchiveState.h"
+#include "platform/ZipDirectory.h"
 #include "vb/VbError.h"
 
 namespace platform {
@@ -13,6 +14,15 @@ qint32 ZipArchiveFiles::Kept() const { return state_->isOpen() ? qint32(state_->
 
 ZipArchiveEntry ZipArchiveFiles::Item(qint32 index) const {
     return ZipArchiveEntry(state_, state_->physicalIndex(index));
+}
+
+ZipEntryFigures ZipArchiveFiles::Figures(qint32 index) const {
+    const ZipEntryHead& r = state_->directory().head(size_t(state_->physicalIndex(index)));
+    ZipEntryFigures f;
+    f.compressed = qint64(r.compressedSize);
+    f.uncompressed = qint64(r.uncompressedSize);
+    f.modificationSecs = r.modifiedSecs();
+    return f;
 }
 
 ZipArchiveEntry ZipArchiveFiles::Item(const QString& index) const {

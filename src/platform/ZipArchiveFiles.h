@@ -11,6 +11,13 @@ namespace platform {
 
 class ZipArchiveState;
 
+// What a run needs of an entry it has just stored: its sizes and its time.
+struct ZipEntryFigures {
+    qint64 compressed = 0;
+    qint64 uncompressed = 0;
+    qint64 modificationSecs = 0;   // as ZipArchiveEntry::ModificationSecs
+};
+
 // The entry collection of the open archive (ZipArchiveComponent::Files()).
 class ZipArchiveFiles {
 public:
@@ -31,6 +38,8 @@ public:
     // (error 9 outside 0 .. Count - 1, 13 for a text that is no number).
     ZipArchiveEntry Item(qint32 index) const;
     ZipArchiveEntry Item(const QString& index) const;
+    // Item(index)'s sizes and time, without making its name.
+    ZipEntryFigures Figures(qint32 index) const;
 
     // Read the file (a Windows path) and store it deflated at `level` 0 to 9
     // (0 stores it as it is) as the last entry. With `storePath` the name is

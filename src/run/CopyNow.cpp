@@ -564,18 +564,19 @@ bool frmMain_BackUp::Copy_Now(const QString& File) {
     // counters and the run log
     h.Next(10, [&] {
         TotalUncompressed += double(size);
-        // Counters that change with every file: shown at most once a frame.
-        SetCounter(txtTotalSize, vb::Format(TotalUncompressed / kMb, QStringLiteral("###0.00")));
-        SetCounter(txtTotalFiles, vb::CStr(vb::Val(txtTotalFiles->Text()) + 1));
+        // Counters that change with every file: made and shown at most once
+        // a frame (or when read).
+        txtTotalSize->setTextSoon([v = TotalUncompressed] { return vb::Format(v / kMb, QStringLiteral("###0.00")); });
+        txtTotalFiles->addSoon(1);
         const qint64 now = vb::SteadyMs();
         if (chkUseCDRecorder->Value() == 1 || !copied || now - freeMeasuredAt >= kMeasureEveryMs ||
             now < freeMeasuredAt || gFreeSpace - SpaceTaken(size) < kNearlyFull)
             MeasureFreeSpace(txtPathBackUp->Text());
         else
             gFreeSpace -= SpaceTaken(size);
-        SetCounter(txtRemainSpace, vb::Format(gFreeSpace / kMb, QStringLiteral("###0.0")));
+        txtRemainSpace->setTextSoon([v = gFreeSpace] { return vb::Format(v / kMb, QStringLiteral("###0.0")); });
     });
-    h.Next(11, [&] { LogLine(shorten_path(File, 71)); });
+    h.Next(11, [&] { LogLineSoon([this, File] { return shorten_path(File, 71); }); });
     h.Next(12, [&] { vb::DoEventsThrottled(); });
     return copied;
 }

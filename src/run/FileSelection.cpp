@@ -53,22 +53,33 @@ void frmMain_BackUp::Find_Files(const QString& Mask) {
                                   prefix);
             return;
         }
-        ReportUncopyable(prefix);
-        qsizetype upper = FileList.size() - 1;
-        const int everyFile = platform::vbNormal | platform::vbReadOnly | platform::vbHidden |
-                              platform::vbSystem;
-        QString name = platform::Dir(Mask, everyFile);
-        if (name.isEmpty())
-            return;
-        FileList[upper - 1] = prefix + name;
-        for (;;) {
-            name = platform::Dir();
+        // The entries no mode can copy are named once the folder has been
+        // listed (from the same pass over it when the listing reached its
+        // end), before any of its files is handled.
+        auto list = [&] {
+            qsizetype upper = FileList.size() - 1;
+            const int everyFile = platform::vbNormal | platform::vbReadOnly | platform::vbHidden |
+                                  platform::vbSystem;
+            QString name = platform::Dir(Mask, everyFile);
             if (name.isEmpty())
                 return;
-            FileList[upper] = prefix + name;
-            FileList.append(QString());
-            ++upper;
+            FileList[upper - 1] = prefix + name;
+            for (;;) {
+                name = platform::Dir();
+                if (name.isEmpty())
+                    return;
+                FileList[upper] = prefix + name;
+                FileList.append(QString());
+                ++upper;
+            }
+        };
+        try {
+            list();
+        } catch (...) {
+            ReportUncopyable(prefix);
+            throw;
         }
+        ReportUncopyable(prefix);
     });
 }
 
@@ -77,7 +88,11 @@ void frmMain_BackUp::Find_Files(const QString& Mask) {
 // out anyway.
 void frmMain_BackUp::ReportUncopyable(const QString& folder) {
     QStringList names;
-    vb::Quiet([&] { names = platform::ListUncopyableEntries(platform::HostPathOrRaise(folder)); });
+    vb::Quiet([&] {
+        const QString host = platform::HostPathOrRaise(folder);
+        if (!platform::DirUncopyable(host, &names))
+            names = platform::ListUncopyableEntries(host);
+    });
     for (const QString& name : names) {
         if (name.startsWith(QLatin1Char('.')) && chkHiddenFolders->Value() == 0)
             continue;

@@ -138,19 +138,24 @@ void frmMain_BackUp::cmdBackUpNow() {
     qint64 bytesAhead = 0;
     auto planFolder = [&](const QString& mask) {
         FolderPlan plan;
+        // The folder is opened before it is listed: its files are looked at
+        // in the folder whose listing is walked.
+        SourceFolder folder;
+        folder.enter(vb::Left(mask, vb::Len(mask) - 3));
         QStringList listing{QString()};
         std::swap(listing, FileList);
         Find_Files(mask);
         std::swap(listing, FileList);
         plan.files = std::move(listing);
-        SourceFolder folder;
-        folder.enter(vb::Left(mask, vb::Len(mask) - 3));
         const qint32 last = qint32(plan.files.size()) - 2;
         plan.chosen.resize(size_t(std::max(last + 1, 0)));
         for (qint32 j = 0; j <= last; ++j) {
             Choice& c = plan.chosen[size_t(j)];
             const QString& f = plan.files.at(j);
-            c.attr = AttributesAs16(folder.attributes(f, &c.host, &c.st));
+            // The drive table is not asked again for each file: the files
+            // are those of the folder mapped and opened above (they are
+            // read by the host paths found here, whatever is mounted later).
+            c.attr = AttributesAs16(folder.attributes(f, &c.host, &c.st, false));
             if (c.st.kind != platform::EntryKind::File)
                 c.host.clear();
             plan.bytes += qint64(sizeof(Choice) + 2 * sizeof(QString)) + (f.size() + c.host.size()) * 2;

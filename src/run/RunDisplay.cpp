@@ -68,19 +68,15 @@ void StatusText(const QString& text) {
 void Status(int langTextNumber) { StatusText(LangText(langTextNumber)); }
 
 void LogLine(const QString& line) {
+    LogLineSoon([line] { return line; });
+}
+
+void LogLineSoon(std::function<QString()> make) {
     if (!fMainForm || !fMainForm->RtbNews1)
         return;
-    // The newest line first, and no more than the limit: made in one piece,
-    // as it is for every file.
-    const QString& old = fMainForm->RtbNews1->Text();
-    QString text;
-    text.reserve(kLogLimit);
-    text += QStringView(line).left(kLogLimit);
-    if (text.size() < kLogLimit)
-        text += QStringView(vb::vbCrLf).left(kLogLimit - text.size());
-    if (text.size() < kLogLimit)
-        text += QStringView(old).left(kLogLimit - text.size());
-    fMainForm->RtbNews1->setTextSoon(text);
+    // The newest line first, and no more than the limit; the text is put
+    // together when it is shown or read, not for every file.
+    fMainForm->RtbNews1->PrependLineSoon(std::move(make), kLogLimit);
 }
 
 void SetLog(const QString& text) {

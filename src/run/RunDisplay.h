@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <functional>
 #include <QString>
 
 class QWidget;
@@ -22,6 +23,9 @@ void StatusText(const QString& text);
 // The run log: `line`, a line break and the former text, cut to its first
 // 2000 characters.
 void LogLine(const QString& line);
+// The same for a line that is made (by `make`) only when it is shown or
+// the log is read.
+void LogLineSoon(std::function<QString()> make);
 // The run log replaced.
 void SetLog(const QString& text);
 

@@ -5,13 +5,29 @@
 #include "platform/DriveTable.h"
 #include "platform/FileSystem.h"
 #include "platform/PathResolver.h"
+#include "platform/HostNames.h"
 #include "vb/ErrorHandling.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+SourceFolder::OpenFolder::~OpenFolder() {
+    if (fd >= 0)
+        ::close(fd);
+}
 
 void SourceFolder::enter(const QString& windowsFolder) {
     windows_ = windowsFolder;
     table_ = platform::DriveTable::Current();
     const platform::HostPath mapped = platform::ResolveWindowsPath(windowsFolder);
     host_ = mapped.ok() ? mapped.path : QString();
+    open_.reset();
+    if (!host_.isEmpty()) {
+        auto open = std::make_shared<OpenFolder>();
+        open->fd = ::open(platform::HostBytes(host_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (open->fd >= 0)
+            open_ = std::move(open);
+    }
 }
 
 void SourceFolder::clear() { *this = SourceFolder{}; }
@@ -42,20 +58,21 @@ LookedAtFile& LookedAt() {
     return kept;
 }
 
-qint32 SourceFolder::attributes(const QString& file, QString* host, platform::HostStat* st) const {
+qint32 SourceFolder::attributes(const QString& file, QString* host, platform::HostStat* st, bool fresh) const {
     if (host)
         host->clear();
     // Anything but a plain name of the folder is mapped as a whole.
     const QString name = file.mid(windows_.size());
     if (host_.isEmpty() || file.size() <= windows_.size() || !file.startsWith(windows_) ||
         name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
-        name == QLatin1String("..") || platform::DriveTable::Current() != table_)
+        name == QLatin1String("..") || (fresh && platform::DriveTable::Current() != table_))
         return GetAttributes(file);
     vb::Handler h(QStringLiteral("GetAttributes of Modul Vaultora_Sub"));
     qint32 result = -1;
     h.Try([&] {
         const QString path = host_ == QLatin1String("/") ? QLatin1Char('/') + name : host_ + QLatin1Char('/') + name;
-        const platform::HostStat seen = platform::StatHost(path);
+        const platform::HostStat seen =
+                open_ ? platform::StatHostAt(open_->fd, platform::HostBytes(name).constData()) : platform::StatHost(path);
         if (seen.kind == platform::EntryKind::Missing)
             return;
         const quint32 a = platform::AttributesOf(path, seen);

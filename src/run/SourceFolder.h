@@ -10,9 +10,9 @@ class DriveTable;
 }
 
 // A folder of the source list whose listed files are looked at one by one:
-// the folder is mapped to its host path once, and a name of its listing (the
-// name on disk) is joined to that path, so each file costs one look at the
-// disk instead of a mapping of its whole path and a look.
+// the folder is mapped to its host path and opened once, and a name of its
+// listing (the name on disk) is looked up in that folder, so each file costs
+// one look at the disk instead of a mapping of its whole path and a look.
 class SourceFolder {
 public:
     // The folder whose files come next ("C:\Data\", with its "\").
@@ -22,15 +22,25 @@ public:
     // GetAttributes of `file` (a Windows path): -1 when it does not exist.
     // When it is a file of the folder, *host and *st (when given) receive
     // its host path and the status the look saw; else *host is left empty.
-    qint32 attributes(const QString& file, QString* host = nullptr, platform::HostStat* st = nullptr) const;
+    // `fresh`: the drive table is checked for each file, and a file is
+    // mapped anew once it changed (a copy maps its target with the table of
+    // the look); without, the files are looked at in the folder that enter
+    // mapped and opened, the one whose listing is being walked.
+    qint32 attributes(const QString& file, QString* host = nullptr, platform::HostStat* st = nullptr,
+                      bool fresh = true) const;
     // The drive table the folder was mapped with: the current one whenever
     // `attributes` gave a host path.
     const std::shared_ptr<const platform::DriveTable>& table() const { return table_; }
 
 private:
+    struct OpenFolder {
+        int fd = -1;
+        ~OpenFolder();
+    };
     QString windows_;   // "C:\Data\"
     QString host_;      // "" when it could not be mapped
     std::shared_ptr<const platform::DriveTable> table_;
+    std::shared_ptr<const OpenFolder> open_;   // the folder, opened for looking up its names
 };
 
 // The look the walk took at the file it hands on next (to the copy or to

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/Vaultora_Disk.h"
 
+#include <array>
 #include <exception>
+#include <optional>
 
 #include <QFileInfo>
 
@@ -26,7 +28,45 @@ const QString kCrLf = QStringLiteral("\r\n");
 constexpr double kBytesPerMb = 1048576.0;
 constexpr int kErrDeviceUnavailable = 68;
 
-void setRow(int row, const QString& value) { fMainForm->lblDriveInfo(row)->setCaption(value); }
+// While the medium is checked, the rows the check clears and fills again
+// are kept here and only those that end up different are put on the
+// panel (a run checks before every source entry, and each change of a
+// label's text lays it out again). They are put on the panel before the
+// check lets events run, asks or reads a row.
+constexpr int kRows = 12;
+struct PendingRows {
+    bool on = false;
+    std::array<std::optional<QString>, kRows> rows;
+};
+PendingRows& pendingRows() {
+    static PendingRows p;
+    return p;
+}
+
+void setRow(int row, const QString& value) {
+    PendingRows& p = pendingRows();
+    if (p.on && row >= 0 && row < kRows) {
+        p.rows[size_t(row)] = value;
+        return;
+    }
+    fMainForm->lblDriveInfo(row)->setCaption(value);
+}
+
+// Puts the kept rows on the panel; `keepOn`: the rows set next are kept again.
+void showRows(bool keepOn) {
+    PendingRows& p = pendingRows();
+    p.on = false;
+    for (int row = 0; row < kRows; ++row) {
+        std::optional<QString>& value = p.rows[size_t(row)];
+        if (!value)
+            continue;
+        const QString text = std::move(*value);
+        value.reset();
+        if (fMainForm->lblDriveInfo(row)->Caption() != text)
+            fMainForm->lblDriveInfo(row)->setCaption(text);
+    }
+    p.on = keepOn;
+}
 void setCaptionOfRow(int row, const QString& caption) { fMainForm->lblDesc(row)->setCaption(caption); }
 
 // The spare space in bytes as the panel uses it: the whole number of
@@ -80,6 +120,7 @@ bool checkRecorder(frmMain_BackUp* f) {
     setRow(3, MbFormatA(gFreeSpace));
     setRow(0, MbFormatA(gFreeSpace - double(panelSpareBytes())));
     setRow(5, drive);
+    showRows(false);
     f->SetStatusCDR();
     if (f->lblDriveInfo(4)->Caption() == LangText(5)) {
         // A disc that is not mounted has no drive letter: its rows stay empty.
@@ -130,7 +171,7 @@ bool checkFolder(frmMain_BackUp* f) {
         // A network path (or any other form without a drive letter).
         setRow(0, MbFormatA(gFreeSpace));
         setRow(3, MbFormatB(gFreeSpace));
-        f->txtRemainSpace->setText(MbFormatC(gFreeSpace));
+        f->txtRemainSpace->setTextSoon([v = gFreeSpace] { return MbFormatC(v); });
         setRow(1, LangText(20));
         setRow(4, LangText(5));
         return true;
@@ -153,7 +194,8 @@ bool checkFolder(frmMain_BackUp* f) {
             setRow(11, LangText(13));
             setRow(11, QString::number(rootSubFolderCount(fso, d.RootFolder)));
             gFreeSpace = Get_DiskFree(drive);
-            f->txtRemainSpace->setText(MbFormatC(gFreeSpace));
+            f->txtRemainSpace->setTextSoon([v = gFreeSpace] { return MbFormatC(v); });
+            showRows(false);
             vb::DoEventsThrottled();   // a run checks the medium for every entry
             return true;
         }
@@ -163,6 +205,7 @@ bool checkFolder(frmMain_BackUp* f) {
         // being loaded sets the destination by code: nobody asked, so no box.
         if (!bBackupStarted || (fMainForm && fMainForm->LoadingSettings))
             return false;
+        showRows(true);
         const int answer = platform::MsgBox(
             LangText(15), platform::vbRetryCancel | platform::vbCritical | platform::vbDefaultButton2,
             LangText(16));
@@ -268,8 +311,11 @@ bool Update_Media() {
     vb::Handler h(QStringLiteral("Update_Media of Modul NRV_Disk"));
     bool result = false;
     try {
+        pendingRows().on = true;
         result = checkMedium();
+        showRows(false);
     } catch (...) {
+        showRows(false);
         const vb::ErrInfo e = vb::ErrFrom(std::current_exception());
         // An unknown drive letter ends the check without a log line.
         if (e.Number != kErrDeviceUnavailable)

@@ -52,6 +52,7 @@ bool frmMain_BackUp::Zip_Wanted(const QString& File) {
 bool frmMain_BackUp::WriteToZip(const QString& File, const QString& StoredAs) {
     vb::Handler h(QStringLiteral("WriteToZip"));
     QString line;
+    bool storedLine = false;   // `line` is the stored line, made when needed
     bool result = false;
     bool report = true;        // steps 20 to 22 follow
     QString pieces;            // the names of the pieces of a split file
@@ -166,9 +167,9 @@ bool frmMain_BackUp::WriteToZip(const QString& File, const QString& StoredAs) {
                               addError ? addError.Description : QStringLiteral("The file was not stored"), File);
             return;
         }
-        const platform::ZipArchiveEntry stored = ZipArchive->Files().Item(after);
-        c = stored.CompressedSize();
-        u = stored.UncompressedSize();
+        const platform::ZipEntryFigures stored = ZipArchive->Files().Figures(after);
+        c = stored.compressed;
+        u = stored.uncompressed;
         // A file that changed while it was read is stored as it was read, and
         // its archive flag stays set so that the next run of new files takes
         // it again. One that grew is named in an error line; one that shrank is
@@ -196,22 +197,26 @@ bool frmMain_BackUp::WriteToZip(const QString& File, const QString& StoredAs) {
             // Kept by its host path, as the listing saw it or mapped here
             // while the mapping of the file just read is fresh (the flags are
             // settled much later).
-            storedFiles_.push_back({listed ? listedHost : platform::ToHost(File), u, stored.ModificationSecs()});
+            storedFiles_.push_back({listed ? listedHost : platform::ToHost(File), u, stored.modificationSecs});
         h.Erl = 18;
         // Files taken: a piece of a split file is not one (the file counts
         // once all its pieces are in); entries in the archive: those it
         // keeps, without the ones this file replaced.
+        // The counters' texts are made when they are shown (once a frame)
+        // or read, not for every file.
         if (StoredAs.isEmpty())
-            txtTotalFiles->setTextSoon(vb::CStr(vb::Val(txtTotalFiles->Text()) + 1));
-        txtAnzFiles->setTextSoon(QString::number(ZipArchive->Files().Kept()));
+            txtTotalFiles->addSoon(1);
+        txtAnzFiles->setTextSoon([kept = ZipArchive->Files().Kept()] { return QString::number(kept); });
         TotalUncompressed += double(u);
         TotalCompressed += double(c);
-        txtTotalSize->setTextSoon(vb::Format(TotalUncompressed / kMb, QStringLiteral("###0.00")));
-        txtCompSize->setTextSoon(vb::Format(TotalCompressed / kMb, QStringLiteral("###0.00")));
+        txtTotalSize->setTextSoon([v = TotalUncompressed] { return vb::Format(v / kMb, QStringLiteral("###0.00")); });
+        txtCompSize->setTextSoon([v = TotalCompressed] { return vb::Format(v / kMb, QStringLiteral("###0.00")); });
         CurrentZipSize += double(c);
-        txtZipSize->setTextSoon(vb::Format(CurrentZipSize / kMb, QStringLiteral("###0.000")));
+        txtZipSize->setTextSoon([v = CurrentZipSize] { return vb::Format(v / kMb, QStringLiteral("###0.000")); });
         h.Erl = 19;
-        line = archive_log::StoredLine(nameField(), u, c);
+        // The line is made when it is written to the archive log, shown or
+        // read (below), not for every file.
+        storedLine = true;
         result = true;
     });
     if (!ok) {
@@ -225,11 +230,23 @@ bool frmMain_BackUp::WriteToZip(const QString& File, const QString& StoredAs) {
 
     // reporting
     vb::Handler r(QStringLiteral("WriteToZip"));
-    r.Next(20, [&] { LogLine(line); });
-    r.Next(21, [&] {
-        if (chkWriteLog->Value() == 1 && !vb::Trim(line).isEmpty())
-            archive_log::Write(LogFileNo, line);
-    });
+    const bool toArchiveLog = chkWriteLog->Value() == 1;
+    if (storedLine && !toArchiveLog) {
+        r.Next(20, [&] {
+            LogLineSoon([this, shownAs, u, c] {
+                return archive_log::StoredLine(
+                        archive_log::NameField(shorten_path(shownAs, archive_log::kNameWidth)), u, c);
+            });
+        });
+    } else {
+        if (storedLine)
+            r.Next(19, [&] { line = archive_log::StoredLine(nameField(), u, c); });
+        r.Next(20, [&] { LogLine(line); });
+        r.Next(21, [&] {
+            if (toArchiveLog && !vb::Trim(line).isEmpty())
+                archive_log::Write(LogFileNo, line);
+        });
+    }
     r.Next(22, [&] { vb::DoEventsThrottled(); });
     return result;
 }
@@ -287,7 +304,7 @@ bool frmMain_BackUp::StoreTooLarge(const QString& File) {
     }
     DelDir(folder);
     if (whole)
-        txtTotalFiles->setTextSoon(vb::CStr(vb::Val(txtTotalFiles->Text()) + 1));
+        txtTotalFiles->addSoon(1);
     PlayClip(QStringLiteral("compress.avi"));
     Refresh();
     return whole;

@@ -11,6 +11,7 @@
 #include "support/ErrorOf.h"
 #include "support/TestEnv.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderListing.h"
 #include "platform/Paths.h"
 #include "platform/WindowsPattern.h"
 #include "vb/VbError.h"
@@ -122,8 +123,21 @@ TEST(Dir, AttributeSets) {
         {vbDirectory | vbHidden, files + QSet<QString>{".hidden.txt", "sub", ".hsub", ".", ".."}},
     };
     const QString w = ToWindows(dir);
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(asSet(listAll(w + "\\*.*", c.attributes)), c.names) << c.attributes;
+        // The same pass tells what cannot be copied, as its own listing would
+        // (the pipe, not the links).
+        QStringList passedOver;
+        ASSERT_TRUE(DirUncopyable(dir, &passedOver)) << c.attributes;
+        EXPECT_EQ(passedOver, ListUncopyableEntries(dir)) << c.attributes;
+        EXPECT_EQ(passedOver, QStringList{"pipe"}) << c.attributes;
+    }
+    QStringList passedOver;
+    EXPECT_FALSE(DirUncopyable(dir + "/sub", &passedOver));  // another folder
+    EXPECT_FALSE(Dir(w + "\\*.*", vbNormal).isEmpty());
+    EXPECT_FALSE(DirUncopyable(dir, &passedOver));   // not read to its end
+    while (!Dir().isEmpty()) {
+    }
 
     // The same rules in the records.
     QSet<QString> recorded;

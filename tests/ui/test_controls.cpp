@@ -161,6 +161,38 @@ TEST(VbTextBox, ChangeRunsAtOnceAndMayChangeTheTextAgain) {
     EXPECT_EQ(t.Text().size(), 40000);
 }
 
+// A counter's text made when it is shown or read: Text() always has the
+// latest one, whatever was made in between; addSoon counts on from the
+// text; a box that is listened to still raises Change at once.
+TEST(VbTextBox, TextsMadeLaterAreExactWhenRead) {
+    VbTextBox t("txtTotalSize", "0");
+    int made = 0;
+    for (int i = 1; i <= 200; ++i)
+        t.setTextSoon([&made, i] {
+            ++made;
+            return QString::number(i);
+        });
+    EXPECT_EQ(t.Text(), "200");
+    EXPECT_LE(made, 3);  // the first shown at once, the last when read
+    t.setText("41");
+    t.addSoon(1);
+    t.addSoon(1);
+    EXPECT_EQ(t.Text(), "43");
+    t.setText("7");  // a text set in between counts from there
+    t.addSoon(1);
+    EXPECT_EQ(t.Text(), "8");
+    QApplication::processEvents();
+    QTest::qWait(60);  // the frame's timer shows the last text
+    EXPECT_EQ(t.text(), "8");
+
+    VbTextBox heard("txtRemainSpace");
+    QStringList seen;
+    QObject::connect(&heard, &VbTextBox::Change, [&] { seen << heard.Text(); });
+    for (int i = 1; i <= 3; ++i)
+        heard.setTextSoon([i] { return QString::number(i); });
+    EXPECT_EQ(seen, QStringList({"1", "2", "3"}));
+}
+
 TEST(VbComboBox, ListIndexFollowsTheTextAndTextIsNoPick) {
     VbComboBox c("cmbProfiles", VbComboBox::Style::DropdownCombo);
     int clicks = 0;
@@ -368,6 +400,42 @@ TEST(VbRichTextBox, KeepsTheTextAsWrittenNewestLineFirst) {
     r.setText("a\r\n\r\nb");  // empty lines stay
     EXPECT_EQ(r.Text(), "a\r\n\r\nb");
     EXPECT_EQ(r.toPlainText(), "a\n\nb");
+}
+
+// Lines put in front later come out as the lines put in front at once and
+// the text cut to its limit would, also past the limit and mixed with
+// lines and texts set at once.
+TEST(VbRichTextBox, LinesPutInFrontLaterGiveTheSameText) {
+    const struct {
+        int lines;
+        int width;
+        int limit;
+    } cases[] = {{3, 5, 2000}, {50, 71, 2000}, {5000, 80, 2000}, {30, 1, 7}, {4, 3000, 2000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        VbRichTextBox now("RtbNews1"), later("RtbNews1");
+        now.setText("loaded");
+        later.setText("loaded");
+        int made = 0;
+        for (int i = 0; i < c.lines; ++i) {
+            const QString line = QString::number(i).rightJustified(c.width, QLatin1Char('.'));
+            now.setText((line + "\r\n" + now.Text()).left(c.limit));
+            later.PrependLineSoon([line, &made] {
+                ++made;
+                return line;
+            }, c.limit);
+            if (i == c.lines / 2) {  // a line put in front at once in between
+                now.PrependLine("middle");
+                later.PrependLine("middle");
+            }
+        }
+        EXPECT_EQ(later.Text(), now.Text());
+        EXPECT_LE(made, c.limit / 2 + 2);
+    }
+    VbRichTextBox r("RtbNews1");
+    r.PrependLineSoon([] { return QStringLiteral("dropped"); }, 2000);
+    r.setText("replaced");
+    EXPECT_EQ(r.Text(), "replaced");
 }
 
 TEST(VbTimerAndSlider, RangesAndStates) {

@@ -2,6 +2,8 @@
 #pragma once
 #include <QTextEdit>
 #include <QTimer>
+#include <deque>
+#include <functional>
 
 namespace ui {
 
@@ -13,7 +15,7 @@ class VbRichTextBox : public QTextEdit {
 public:
     explicit VbRichTextBox(const QString& name, QWidget* parent = nullptr);
 
-    QString Text() const { return text_; }
+    QString Text() const;
     void setText(const QString& text);
     // Shows a Rich Text Format page (the news) with its formatting; Text
     // becomes the page's plain text. The next change of Text shows plain
@@ -24,6 +26,11 @@ public:
     // Like setText, for writers of many lines a second (a run's line per
     // file): Text changes at once, the box shows it within a frame.
     void setTextSoon(const QString& text);
+    // Like PrependLine cutting the text to its first `limit` characters,
+    // for a run's line per file: the line is made (`make`) only when the
+    // text is read or shown, and only when it is among the first `limit`
+    // characters; the box shows it within a frame.
+    void PrependLineSoon(std::function<QString()> make, int limit);
 
     QString FontName() const { return font().family(); }
     void setFontName(const QString& family);
@@ -35,7 +42,10 @@ public:
 
 private:
     void display(const QString& text);
-    QString text_;
+    void settle() const;   // puts the lines PrependLineSoon holds into text_
+    mutable QString text_;
+    mutable std::deque<std::function<QString()>> front_;   // lines to come, the newest last
+    int frontLimit_ = 0;
     QTimer soon_;
 };
 

@@ -2,11 +2,13 @@
 #include "ui/controls/VbTextBox.h"
 
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
 
 #include "ui/controls/VbFocusFilter.h"
+#include "vb/Conversions.h"
 
 namespace ui {
 
@@ -34,7 +36,21 @@ qint64 steadyMs() {
 }
 }  // namespace
 
+QString VbTextBox::Text() const {
+    settle();
+    return pending_ ? *pending_ : text();
+}
+
+void VbTextBox::settle() const {
+    if (!make_)
+        return;
+    pending_ = make_();
+    make_ = nullptr;
+}
+
 void VbTextBox::setText(const QString& text) {
+    settle();
+    number_.reset();
     const bool announced = pending_ && *pending_ == text;
     pending_.reset();
     if (frame_)
@@ -52,8 +68,9 @@ void VbTextBox::showQuietly(const QString& text) {
 }
 
 void VbTextBox::setTextSoon(const QString& text) {
+    number_.reset();
     const qint64 now = steadyMs();
-    if (!pending_ && (shownAt_ < 0 || now - shownAt_ >= kFrameMs)) {
+    if (!hasPending() && (shownAt_ < 0 || now - shownAt_ >= kFrameMs)) {
         shownAt_ = now;
         QLineEdit::setText(text);
         return;
@@ -63,6 +80,37 @@ void VbTextBox::setTextSoon(const QString& text) {
     pending_ = text;
     if (changed)
         emit Change();
+    startFrame(now);
+}
+
+void VbTextBox::setTextSoon(std::function<QString()> make) {
+    number_.reset();
+    static const QMetaMethod change = QMetaMethod::fromSignal(&VbTextBox::Change);
+    if (isSignalConnected(change)) {
+        setTextSoon(make());
+        return;
+    }
+    // A text is held back only while the frame's timer runs.
+    if (!hasPending()) {
+        const qint64 now = steadyMs();
+        if (shownAt_ < 0 || now - shownAt_ >= kFrameMs) {
+            shownAt_ = now;
+            QLineEdit::setText(make());
+            return;
+        }
+        startFrame(now);
+    }
+    pending_.reset();
+    make_ = std::move(make);
+}
+
+void VbTextBox::addSoon(double delta) {
+    const double sum = (number_ ? *number_ : vb::Val(Text())) + delta;
+    setTextSoon([sum] { return vb::CStr(sum); });
+    number_ = sum;
+}
+
+void VbTextBox::startFrame(qint64 now) {
     if (!frame_) {
         frame_ = new QTimer(this);
         frame_->setSingleShot(true);
@@ -73,6 +121,7 @@ void VbTextBox::setTextSoon(const QString& text) {
 }
 
 void VbTextBox::showPending() {
+    settle();
     if (!pending_)
         return;
     const QString text = *pending_;
