@@ -172,7 +172,9 @@ private:
     size_t held_ = 0;
     size_t streamHeld_ = 0;                    // of held_, the pieces of stored files
     bool ending_ = false;
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_;   // started as files are queued, up to maxThreads_
+    const int maxThreads_;
+    quint64 filesQueued_ = 0;
 };
 
 }  // namespace platform
