@@ -9,6 +9,7 @@
 #include "common/NRV_ErrorLog.h"
 #include "common/RunOutcome.h"
 #include "destinations/MailNotice.h"
+#include "platform/FontConfiguration.h"
 #include "platform/Paths.h"
 #include "platform/TerminationRequest.h"
 #include "platform/UnseenWindows.h"
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
     platform::InstallPathLayer();
     InstallErrorLog();
     SetCommand(tail.join(QLatin1Char(' ')));
+    // Before the first text is laid out: fontconfig set up at less cost than
+    // its own set-up would take, and no fonts at all where nobody sees them.
+    platform::LoadFontConfiguration(UnseenStart() ? platform::FontSet::None : platform::FontSet::System);
 
     // The session ending (log-out, shutdown, a stop request) closes the
     // program as its window's closing would: a run in progress is cancelled

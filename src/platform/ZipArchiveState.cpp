@@ -225,7 +225,7 @@ void ZipArchiveState::resetToClosed() {
         writer_ = nullptr;
     }
     writerIo_.reset();
-    directorySpill_ = nullptr;
+    dataAdded_ = 0;
     open_ = false;
     selfKnown_ = false;
     windowsPath_.clear();
@@ -399,14 +399,10 @@ void ZipArchiveState::openWriter() {
     if (!writer_) {
         const int e = writerIo_->lastErrno();
         writerIo_.reset();
-        directorySpill_ = nullptr;
         if (e)
             raiseErrno(e, windowsPath_);
         raiseFor(errInvalidFileFormat, windowsPath_, QStringLiteral("cannot add to this archive"));
     }
-    // The directory records wait beside the archive, where its directory
-    // will be written.
-    directorySpill_ = writerIo_->directorySpill(encodedHost(QFileInfo(hostPath_).absolutePath()));
     entriesSinceSpill_ = 0;
 }
 
@@ -423,7 +419,6 @@ void ZipArchiveState::failWriter(const QString& what) {
         writer_ = nullptr;
     }
     writerIo_.reset();
-    directorySpill_ = nullptr;
     vb::Raise(damageNumber_, damageText_);
 }
 
@@ -442,7 +437,6 @@ void ZipArchiveState::commitWriter() {
         failWriter(QStringLiteral("writing the ZIP64 end record failed"));
     }
     writerIo_.reset();
-    directorySpill_ = nullptr;
     // Every entry's header and the directory are this process's own writing.
     ZipArchiveReader::RememberWhole(hostPath_);
 }
@@ -518,7 +512,9 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
 
     // The entry is raw and its checksum is known: where minizip lets its
     // count be kept here, the data goes straight to the archive file.
-    const bool past = ZipEntryBytes::CanWritePast(writer_, writerIo_->writingStream());
+    const bool past = ZipEntryBytes::WorthWritingPast(dataAdded_ + quint64(st.st_size)) &&
+                      ZipEntryBytes::CanWritePast(writer_, writerIo_->writingStream());
+    dataAdded_ += quint64(st.st_size);
     const std::function<void()>& whileAdding = WhileAdding();
     auto put = [&](const unsigned char* data, size_t n) {
         if (whileAdding)
@@ -577,9 +573,13 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     const uLong storedCrc = failed ? (crc ^ 0xFFFFFFFFul) : crc;
     if (zipCloseFileInZipRaw64(writer_, usize, storedCrc) != ZIP_OK)
         failWriter(QStringLiteral("finishing an entry failed"));
-    if (directorySpill_ && ++entriesSinceSpill_ >= kEntriesPerSpill) {
-        directorySpill_->move(writer_);
+    if (++entriesSinceSpill_ >= kEntriesPerSpill) {
         entriesSinceSpill_ = 0;
+        // The directory records wait beside the archive, where its directory
+        // will be written. Their file is made at the first move: an archive
+        // of fewer entries never needs it.
+        if (ZipDirectorySpill* spill = writerIo_->directorySpill(encodedHost(QFileInfo(hostPath_).absolutePath())))
+            spill->move(writer_);
     }
 
     ZipEntryHead r;

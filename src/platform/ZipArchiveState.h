@@ -109,8 +109,8 @@ private:
 
     std::unique_ptr<ZipFileIo> writerIo_;
     zipFile writer_ = nullptr;
-    ZipDirectorySpill* directorySpill_ = nullptr;   // of writerIo_, or null
     int entriesSinceSpill_ = 0;
+    quint64 dataAdded_ = 0;   // the sizes of the files added while this state is open
 
     bool damaged_ = false;
     int damageNumber_ = 0;

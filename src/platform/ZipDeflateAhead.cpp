@@ -261,11 +261,7 @@ DeflateAhead::DeflateAhead(size_t boundBytes, int threads, const QByteArray& spi
       // Stored files need little read ahead: reading and checksumming a
       // piece is quicker than writing it, and memory first touched is dear.
       streamBound_(std::min(boundBytes - boundBytes / 4, size_t(48) << 20)),
-      wakeBatch_(std::max(piece_, streamBound_ / 8)) {
-    threadCount_ = size_t(std::max(threads, 1));
-    for (size_t i = 0; i < threadCount_; ++i)
-        threads_.emplace_back([this] { work(); });
-}
+      wakeBatch_(std::max(piece_, streamBound_ / 8)), threadCount_(size_t(std::max(threads, 1))) {}
 
 DeflateAhead::~DeflateAhead() {
     {
@@ -310,6 +306,11 @@ void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int l
     }
     // One wake for the whole list: the workers then take job after job.
     wake_.notify_all();
+    // A worker for each file queued, up to the number asked for: a run of a
+    // few files starts no threads that would find nothing to do.
+    filesQueued_ += quint64(files.size());
+    while (threads_.size() < std::min<quint64>(quint64(threadCount_), filesQueued_))
+        threads_.emplace_back([this] { work(); });
 }
 
 void DeflateAhead::releaseLocked(Job& job) {

@@ -186,7 +186,7 @@ private:
     // one worker free for the files in their order.
     static constexpr size_t kEarlyMin = size_t(8) << 20;
     std::vector<std::shared_ptr<Job>> large_;
-    size_t threadCount_ = 0;
+    const size_t threadCount_;                 // workers at most (started as files are queued)
     size_t earlyActive_ = 0;
     size_t earlyHeld_ = 0;
     quint64 earlySpilled_ = 0;
@@ -195,7 +195,8 @@ private:
     size_t held_ = 0;
     size_t streamHeld_ = 0;                    // of held_, the pieces of stored files
     bool ending_ = false;
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_;   // started as files are queued, up to threadCount_
+    quint64 filesQueued_ = 0;
 };
 
 }  // namespace platform

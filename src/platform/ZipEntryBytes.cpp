@@ -241,6 +241,14 @@ bool ZipEntryBytes::Available() { return TrialResult().same && allowed.load(std:
 
 void ZipEntryBytes::SetAllowed(bool on) { allowed = on; }
 
+namespace {
+std::atomic<quint64> worthFrom{ZipEntryBytes::kWorthFrom};
+}  // namespace
+
+bool ZipEntryBytes::WorthWritingPast(quint64 bytes) { return bytes >= worthFrom.load(std::memory_order_relaxed); }
+
+void ZipEntryBytes::SetWorthFrom(quint64 bytes) { worthFrom = bytes; }
+
 bool ZipEntryBytes::CanWritePast(zipFile z, const void* stream) {
     return Available() && entryOpenRaw(z, nullptr, stream);
 }

@@ -27,6 +27,16 @@ public:
     // For tests: false sends every entry's data through minizip.
     static void SetAllowed(bool allowed);
 
+    // Whether an archive whose files added so far (this one included) hold
+    // `bytes` gains from writing past minizip: the trial costs about what
+    // minizip's own checksum and copy of 4 MiB of data cost, so smaller
+    // archives are written through minizip and never make it. The bytes are
+    // the same either way.
+    static bool WorthWritingPast(quint64 bytes);
+    static constexpr quint64 kWorthFrom = quint64(4) << 20;
+    // For tests: the size from which it is worth it (kWorthFrom unless set).
+    static void SetWorthFrom(quint64 bytes);
+
     // Whether the entry just opened on `z` (raw, not encrypted, nothing
     // buffered yet) may get its data written past minizip; `stream` is what
     // the file functions handed minizip for the archive file.

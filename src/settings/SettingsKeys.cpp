@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsKeys.h"
 
+#include <QHash>
+
 #include "common/Globals.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
@@ -154,13 +156,19 @@ const std::vector<PlacementKey>& PlacementKeys() {
 }
 
 const Key* FindKey(const QString& name) {
-    for (const auto* table : {&UserKeys(), &ProfileKeys()}) {
-        for (const Key& k : *table) {
-            if (name.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0)
-                return &k;
-        }
-    }
-    return nullptr;
+    // The keys by their case-folded names (a load looks up every key); of a
+    // name both tables hold, the user-level one.
+    static const QHash<QString, const Key*> byName = [] {
+        QHash<QString, const Key*> keys;
+        for (const auto* table : {&UserKeys(), &ProfileKeys()})
+            for (const Key& k : *table) {
+                const QString folded = QString::fromLatin1(k.name).toCaseFolded();
+                if (!keys.contains(folded))
+                    keys.insert(folded, &k);
+            }
+        return keys;
+    }();
+    return byName.value(name.toCaseFolded(), nullptr);
 }
 
 QString DefaultText(const Key& key) {

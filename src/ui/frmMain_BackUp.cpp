@@ -134,21 +134,34 @@ QWidget* frmMain_BackUp::scrolled(QWidget* content) {
 }
 
 void frmMain_BackUp::setVisible(bool visible) {
-    if (visible)
+    if (visible) {
+        setWindowFont();
         for (auto [area, content] : std::exchange(pagesToPlace_, {}))
             area->setWidget(content);
+    }
     QMainWindow::setVisible(visible);
+}
+
+// The controls are made before they go into the window and take its font
+// there, each laid out again if that font differs from the one it was made
+// with. Where nobody can see the window (an unattended start with no
+// display, whose windows have no fonts) the font is given only if the
+// window is ever shown.
+void frmMain_BackUp::setWindowFont() {
+    if (windowFontSet_)
+        return;
+    windowFontSet_ = true;
+    QFont f = font();
+    f.setPointSize(8);
+    setFont(f);
 }
 
 frmMain_BackUp::frmMain_BackUp(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain_BackUp"));
     fMainForm = this;
     setWindowTitle(QStringLiteral("Vaultora"));
-    {
-        QFont f = font();
-        f.setPointSize(8);
-        setFont(f);
-    }
+    if (!UnseenStart())
+        setWindowFont();
 
     buildMenus();
     buildToolbar();

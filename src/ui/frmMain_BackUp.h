@@ -663,6 +663,10 @@ private:
     // Pages not yet put into their scroll areas (see scrolled), put in
     // before the window is first shown.
     std::vector<std::pair<QScrollArea*, QWidget*>> pagesToPlace_;
+    // The window's own smaller text; where nobody can see the window it is
+    // given when the window is first shown.
+    bool windowFontSet_ = false;
+    void setWindowFont();
     void wireEvents();
     void placeAnimation();
     // The place below the run log that the clip takes on the overview tab,

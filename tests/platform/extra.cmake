@@ -16,3 +16,6 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(fuzz_zip_reader PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(fuzz_zip_reader PRIVATE -fsanitize=fuzzer,address,undefined)
 endif()
+
+# The font configuration's tests compare with fontconfig's own set-up.
+target_link_libraries(${target} PRIVATE PkgConfig::FONTCONFIG)

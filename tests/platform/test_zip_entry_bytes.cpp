@@ -45,6 +45,7 @@ protected:
     }
     void TearDown() override {
         platform::ZipEntryBytes::SetAllowed(true);
+        platform::ZipEntryBytes::SetWorthFrom(platform::ZipEntryBytes::kWorthFrom);
         platform::ZipArchiveState::setReadAhead(0, size_t(128) << 20);
     }
 
@@ -90,23 +91,30 @@ TEST_F(EntryBytes, TheArchiveIsTheSameAsWhenMinizipWritesTheData) {
     // This build's minizip is the one whose count is kept: otherwise the
     // writes past it are never made and the cases below compare nothing.
     ASSERT_TRUE(platform::ZipEntryBytes::Available());
-    for (const int threads : {0, 3}) {
-        for (const int level : {0, 6}) {
-            for (const bool append : {false, true}) {
-                SCOPED_TRACE(QStringLiteral("threads %1, level %2%3")
-                                 .arg(threads)
-                                 .arg(level)
-                                 .arg(append ? ", appended" : "")
-                                 .toStdString());
-                platform::ZipArchiveState::setReadAhead(threads, size_t(8) << 20);
-                platform::ZipEntryBytes::SetAllowed(false);
-                const QByteArray viaMinizip = write("minizip.zip", level, append);
-                platform::ZipEntryBytes::SetAllowed(true);
-                const QByteArray past = write("past.zip", level, append);
-                ASSERT_FALSE(viaMinizip.isEmpty());
-                EXPECT_TRUE(past == viaMinizip) << "sizes " << past.size() << " and " << viaMinizip.size();
-                const ProcResult t = unzipTest(out + "/past.zip");
-                EXPECT_EQ(t.rc, 0) << t.out.toStdString() << t.err.toStdString();
+    // From the first file on, and (the files hold a little more than the
+    // size from which it is worth it) from the largest file on, after
+    // smaller ones went through minizip.
+    for (const quint64 worthFrom : {quint64(0), platform::ZipEntryBytes::kWorthFrom}) {
+        platform::ZipEntryBytes::SetWorthFrom(worthFrom);
+        for (const int threads : {0, 3}) {
+            for (const int level : {0, 6}) {
+                for (const bool append : {false, true}) {
+                    SCOPED_TRACE(QStringLiteral("past from %4 bytes, threads %1, level %2%3")
+                                     .arg(threads)
+                                     .arg(level)
+                                     .arg(append ? ", appended" : "")
+                                     .arg(worthFrom)
+                                     .toStdString());
+                    platform::ZipArchiveState::setReadAhead(threads, size_t(8) << 20);
+                    platform::ZipEntryBytes::SetAllowed(false);
+                    const QByteArray viaMinizip = write("minizip.zip", level, append);
+                    platform::ZipEntryBytes::SetAllowed(true);
+                    const QByteArray past = write("past.zip", level, append);
+                    ASSERT_FALSE(viaMinizip.isEmpty());
+                    EXPECT_TRUE(past == viaMinizip) << "sizes " << past.size() << " and " << viaMinizip.size();
+                    const ProcResult t = unzipTest(out + "/past.zip");
+                    EXPECT_EQ(t.rc, 0) << t.out.toStdString() << t.err.toStdString();
+                }
             }
         }
     }
