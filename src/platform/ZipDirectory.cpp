@@ -278,39 +278,66 @@ ZipEntryRecord ZipDirectory::record(size_t i) const {
 void ZipNameIndex::clear() {
     buckets_.clear();
     buckets_.shrink_to_fit();
+    indexMask_ = 0;
     used_ = 0;
 }
 
 quint32 ZipNameIndex::hashOf(const QString& name) { return quint32(qHash(name, size_t(0))); }
 
-void ZipNameIndex::reserve(size_t entries) {
+void ZipNameIndex::reserve(const ZipDirectory& dir, size_t entries) {
     size_t want = 16;
     while (want - want / 4 < entries + 1)
         want *= 2;
     if (want > buckets_.size())
-        grow(want);
+        rebuild(dir, want, 0);
 }
 
-void ZipNameIndex::grow(size_t buckets) {
-    std::vector<Bucket> old;
-    old.swap(buckets_);
-    buckets_.assign(buckets, Bucket{});
+void ZipNameIndex::rebuild(const ZipDirectory& dir, size_t buckets, size_t indices) {
+    // The entries in the table, in order, so that their names are walked once.
+    std::vector<quint32> members;
+    members.reserve(used_);
+    for (const quint32 b : buckets_)
+        if (b != kEmpty)
+            members.push_back(indexOf(b));
+    std::sort(members.begin(), members.end());
+    if (!members.empty())
+        indices = std::max<size_t>(indices, size_t(members.back()) + 1);
+    std::vector<quint32>().swap(buckets_);
+    // Room for twice the indices and the buckets, so that neither a growing
+    // directory nor the next growth of the table asks for more soon; the
+    // index all ones in every bit is never used (kEmpty).
+    int bits = 1;
+    while (bits < 32 && (quint64(1) << bits) < 2 * quint64(std::max(indices, buckets)) + 2)
+        ++bits;
+
+    indexMask_ = bits >= 32 ? 0xFFFFFFFFu : (quint32(1) << bits) - 1;
+    buckets_.assign(buckets, kEmpty);
     const size_t mask = buckets - 1;
-    for (const Bucket& b : old) {
-        if (b.index < 0)
-            continue;
-        size_t at = b.hash & mask;
-        while (buckets_[at].index >= 0)
+    QByteArray raw;
+    size_t walked = 0;
+    for (const quint32 m : members) {
+        quint32 hash;
+        if (hasher_) {
+            hash = hasher_(dir, m);
+        } else {
+            for (; walked <= m; ++walked)
+                dir.nextRawName(walked, &raw);
+            const ZipEntryHead h = dir.head(m);
+            hash = hashOf(ZipArchiveReader::decodeName(raw, h.flags, h.versionMadeBy));
+        }
+        size_t at = hash & mask;
+        while (buckets_[at] != kEmpty)
             at = (at + 1) & mask;
-        buckets_[at] = b;
+        buckets_[at] = (hash & ~indexMask_) | m;
     }
 }
 
 size_t ZipNameIndex::bucketOf(const ZipDirectory& dir, const QString& name, quint32 hash) const {
     const size_t mask = buckets_.size() - 1;
+    const quint32 tag = hash & ~indexMask_;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
-        const Bucket& b = buckets_[at];
-        if (b.index < 0 || (b.hash == hash && dir.name(size_t(b.index)) == name))
+        const quint32 b = buckets_[at];
+        if (b == kEmpty || ((b & ~indexMask_) == tag && dir.name(indexOf(b)) == name))
             return at;
     }
 }
@@ -318,15 +345,18 @@ size_t ZipNameIndex::bucketOf(const ZipDirectory& dir, const QString& name, quin
 int ZipNameIndex::find(const ZipDirectory& dir, const QString& name, quint32 hash) const {
     if (buckets_.empty())
         return -1;
-    return buckets_[bucketOf(dir, name, hash)].index;
+    const quint32 b = buckets_[bucketOf(dir, name, hash)];
+    return b == kEmpty ? -1 : int(indexOf(b));
 }
 
 void ZipNameIndex::set(const ZipDirectory& dir, const QString& name, quint32 hash, int index) {
-    reserve(used_ + 1);
-    Bucket& b = buckets_[bucketOf(dir, name, hash)];
-    if (b.index < 0)
+    reserve(dir, used_ + 1);
+    if (quint32(index) >= indexMask_)
+        rebuild(dir, buckets_.size(), size_t(index) + 1);
+    quint32& b = buckets_[bucketOf(dir, name, hash)];
+    if (b == kEmpty)
         ++used_;
-    b = Bucket{hash, qint32(index)};
+    b = (hash & ~indexMask_) | quint32(index);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <unordered_map>
@@ -208,12 +209,19 @@ private:
 };
 
 // The entries not replaced, by name: for each name the newest entry. It
-// keeps a number and a hash per entry; the names themselves stay in the
-// directory.
+// keeps one number of 32 bits per bucket, the entry's index in its low bits
+// and the name's hash in the bits the index leaves free; the names
+// themselves stay in the directory, and the hashes are made from them again
+// when the table grows.
 class ZipNameIndex {
 public:
+    // The hash of the name of a directory's entry (by default hashOf its name).
+    using Hasher = std::function<quint32(const ZipDirectory&, size_t)>;
+    ZipNameIndex() = default;
+    explicit ZipNameIndex(Hasher hasher) : hasher_(std::move(hasher)) {}
+
     void clear();
-    void reserve(size_t entries);
+    void reserve(const ZipDirectory& dir, size_t entries);
     // The newest entry of the name, or -1.
     int find(const ZipDirectory& dir, const QString& name, quint32 hash) const;
     // Makes `index` the newest entry of the name.
@@ -221,15 +229,16 @@ public:
     static quint32 hashOf(const QString& name);
 
 private:
-    struct Bucket {
-        quint32 hash = 0;
-        qint32 index = -1;   // -1: empty
-    };
+    static constexpr quint32 kEmpty = 0xFFFFFFFF;
+    quint32 indexOf(quint32 bucket) const { return bucket & indexMask_; }
     // The bucket of the name, or the empty one where it would go.
     size_t bucketOf(const ZipDirectory& dir, const QString& name, quint32 hash) const;
-    void grow(size_t buckets);
+    // Makes the table `buckets` large, with room for indices below `indices`.
+    void rebuild(const ZipDirectory& dir, size_t buckets, size_t indices);
 
-    std::vector<Bucket> buckets_;
+    Hasher hasher_;
+    std::vector<quint32> buckets_;
+    quint32 indexMask_ = 0;
     size_t used_ = 0;
 };
 

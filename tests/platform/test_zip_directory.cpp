@@ -207,8 +207,15 @@ TEST(ZipNameIndex, FindsTheNewestEntryOfEachNameEvenWhenHashesCollide) {
     EXPECT_EQ(index.find(d, names[11], ZipNameIndex::hashOf(names[11])), 11);
     EXPECT_EQ(index.find(d, "missing", ZipNameIndex::hashOf("missing")), -1);
 
+    // Few names among many entries: the indices outgrow the table's size.
+    ZipNameIndex sparse;
+    for (size_t i = 0; i < names.size(); i += 97)
+        sparse.set(d, d.name(i), ZipNameIndex::hashOf(d.name(i)), int(i));
+    for (size_t i = 0; i < names.size() - 1; ++i)
+        EXPECT_EQ(sparse.find(d, names[i], ZipNameIndex::hashOf(names[i])), i % 97 ? -1 : int(i)) << i;
+
     // Every name under one hash: the names themselves still tell them apart.
-    ZipNameIndex same;
+    ZipNameIndex same([](const ZipDirectory&, size_t) { return 7u; });
     for (size_t i = 0; i < 200; ++i)
         same.set(d, d.name(i), 7, int(i));
     for (size_t i = 0; i < 200; ++i)
