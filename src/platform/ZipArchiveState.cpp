@@ -274,7 +274,7 @@ void ZipArchiveState::indexNames() {
     if (namesIndexed_)
         return;
     liveByName_.clear();
-    liveByName_.reserve(entries_, entries_.size());
+    liveByName_.reserve(entries_.size());
     earlierSameName_ = {};
     QByteArray raw;
     for (size_t i = 0; i < entries_.size(); ++i) {

@@ -280,55 +280,45 @@ void ZipNameIndex::clear() {
     buckets_.shrink_to_fit();
     indexMask_ = 0;
     used_ = 0;
+    hashes_.clear();
+    hashes_.shrink_to_fit();
 }
 
 quint32 ZipNameIndex::hashOf(const QString& name) { return quint32(qHash(name, size_t(0))); }
 
-void ZipNameIndex::reserve(const ZipDirectory& dir, size_t entries) {
+void ZipNameIndex::reserve(size_t entries) {
     size_t want = 16;
     while (want - want / 4 < entries + 1)
         want *= 2;
     if (want > buckets_.size())
-        rebuild(dir, want, 0);
+        rebuild(want, 0);
 }
 
-void ZipNameIndex::rebuild(const ZipDirectory& dir, size_t buckets, size_t indices) {
-    // The entries in the table, in order, so that their names are walked once.
-    std::vector<quint32> members;
-    members.reserve(used_);
-    for (const quint32 b : buckets_)
+void ZipNameIndex::rebuild(size_t buckets, size_t indices) {
+    std::vector<quint32> old;
+    old.swap(buckets_);
+    const quint32 oldMask = indexMask_;
+    for (const quint32 b : old)
         if (b != kEmpty)
-            members.push_back(indexOf(b));
-    std::sort(members.begin(), members.end());
-    if (!members.empty())
-        indices = std::max<size_t>(indices, size_t(members.back()) + 1);
-    std::vector<quint32>().swap(buckets_);
+            indices = std::max<size_t>(indices, size_t(b & oldMask) + 1);
     // Room for twice the indices and the buckets, so that neither a growing
     // directory nor the next growth of the table asks for more soon; the
     // index all ones in every bit is never used (kEmpty).
     int bits = 1;
     while (bits < 32 && (quint64(1) << bits) < 2 * quint64(std::max(indices, buckets)) + 2)
         ++bits;
-
     indexMask_ = bits >= 32 ? 0xFFFFFFFFu : (quint32(1) << bits) - 1;
     buckets_.assign(buckets, kEmpty);
     const size_t mask = buckets - 1;
-    QByteArray raw;
-    size_t walked = 0;
-    for (const quint32 m : members) {
-        quint32 hash;
-        if (hasher_) {
-            hash = hasher_(dir, m);
-        } else {
-            for (; walked <= m; ++walked)
-                dir.nextRawName(walked, &raw);
-            const ZipEntryHead h = dir.head(m);
-            hash = hashOf(ZipArchiveReader::decodeName(raw, h.flags, h.versionMadeBy));
-        }
+    for (const quint32 b : old) {
+        if (b == kEmpty)
+            continue;
+        const quint32 index = b & oldMask;
+        const quint32 hash = hashOfEntry(index);
         size_t at = hash & mask;
         while (buckets_[at] != kEmpty)
             at = (at + 1) & mask;
-        buckets_[at] = (hash & ~indexMask_) | m;
+        buckets_[at] = (hash & ~indexMask_) | index;
     }
 }
 
@@ -350,9 +340,12 @@ int ZipNameIndex::find(const ZipDirectory& dir, const QString& name, quint32 has
 }
 
 void ZipNameIndex::set(const ZipDirectory& dir, const QString& name, quint32 hash, int index) {
-    reserve(dir, used_ + 1);
+    reserve(used_ + 1);
     if (quint32(index) >= indexMask_)
-        rebuild(dir, buckets_.size(), size_t(index) + 1);
+        rebuild(buckets_.size(), size_t(index) + 1);
+    while (hashes_.size() * kHashesPerBlock <= size_t(index))
+        hashes_.push_back(std::make_unique_for_overwrite<quint32[]>(kHashesPerBlock));
+    hashOfEntry(size_t(index)) = hash;
     quint32& b = buckets_[bucketOf(dir, name, hash)];
     if (b == kEmpty)
         ++used_;

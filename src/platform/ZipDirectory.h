@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <cstddef>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <unordered_map>
@@ -210,18 +209,13 @@ private:
 
 // The entries not replaced, by name: for each name the newest entry. It
 // keeps one number of 32 bits per bucket, the entry's index in its low bits
-// and the name's hash in the bits the index leaves free; the names
-// themselves stay in the directory, and the hashes are made from them again
-// when the table grows.
+// and the name's hash in the bits the index leaves free, and the whole hash
+// of each entry set, for when the table grows; the names themselves stay in
+// the directory.
 class ZipNameIndex {
 public:
-    // The hash of the name of a directory's entry (by default hashOf its name).
-    using Hasher = std::function<quint32(const ZipDirectory&, size_t)>;
-    ZipNameIndex() = default;
-    explicit ZipNameIndex(Hasher hasher) : hasher_(std::move(hasher)) {}
-
     void clear();
-    void reserve(const ZipDirectory& dir, size_t entries);
+    void reserve(size_t entries);
     // The newest entry of the name, or -1.
     int find(const ZipDirectory& dir, const QString& name, quint32 hash) const;
     // Makes `index` the newest entry of the name.
@@ -230,16 +224,18 @@ public:
 
 private:
     static constexpr quint32 kEmpty = 0xFFFFFFFF;
+    static constexpr size_t kHashesPerBlock = 4096;
     quint32 indexOf(quint32 bucket) const { return bucket & indexMask_; }
+    quint32& hashOfEntry(size_t index) { return hashes_[index / kHashesPerBlock][index % kHashesPerBlock]; }
     // The bucket of the name, or the empty one where it would go.
     size_t bucketOf(const ZipDirectory& dir, const QString& name, quint32 hash) const;
     // Makes the table `buckets` large, with room for indices below `indices`.
-    void rebuild(const ZipDirectory& dir, size_t buckets, size_t indices);
+    void rebuild(size_t buckets, size_t indices);
 
-    Hasher hasher_;
     std::vector<quint32> buckets_;
     quint32 indexMask_ = 0;
     size_t used_ = 0;
+    std::vector<std::unique_ptr<quint32[]>> hashes_;   // by entry
 };
 
 }  // namespace platform

@@ -215,7 +215,7 @@ TEST(ZipNameIndex, FindsTheNewestEntryOfEachNameEvenWhenHashesCollide) {
         EXPECT_EQ(sparse.find(d, names[i], ZipNameIndex::hashOf(names[i])), i % 97 ? -1 : int(i)) << i;
 
     // Every name under one hash: the names themselves still tell them apart.
-    ZipNameIndex same([](const ZipDirectory&, size_t) { return 7u; });
+    ZipNameIndex same;
     for (size_t i = 0; i < 200; ++i)
         same.set(d, d.name(i), 7, int(i));
     for (size_t i = 0; i < 200; ++i)
