@@ -9,7 +9,7 @@ namespace platform {
 ZipArchiveEntry::ZipArchiveEntry(std::shared_ptr<ZipArchiveState> state, int physicalIndex)
     : state_(std::move(state)), physical_(physicalIndex) {
     const ZipDirectory& d = state_->directory();
-    const ZipEntryHead& r = d.head(size_t(physicalIndex));
+    const ZipEntryHead r = d.head(size_t(physicalIndex));
     session_ = state_->session();
     name_ = d.name(size_t(physicalIndex));
     dosDate_ = r.dosDate;

@@ -359,39 +359,39 @@ bool ZipArchiveReader::readDirectory() {
     // large entries between their headers is not read.
     constexpr quint64 kHeaderSpan = 4096;
     const auto headerEnd = [this](size_t i) {
-        return entries_.head(i).localOffset + 30 + quint64(entries_.rawNameSize(i));
+        return entries_.localOffset(i) + 30 + quint64(entries_.rawNameSize(i));
     };
     QByteArray block, rawName;
     quint64 blockStart = 0;
     for (size_t i = 0; i < entries_.size(); ++i) {
-        ZipEntryHead& e = entries_.head(i);
+        const quint64 localOffset = entries_.localOffset(i);
         entries_.nextRawName(i, &rawName);
         const quint64 need = 30 + quint64(rawName.size());
-        if (e.localOffset > size_ || need > size_ - e.localOffset) {
-            e.refusal = ZipEntryHead::Refusal::NoLocalHeader;
+        if (localOffset > size_ || need > size_ - localOffset) {
+            entries_.setRefusal(i, ZipEntryHead::Refusal::NoLocalHeader);
         } else {
-            if (e.localOffset < blockStart || headerEnd(i) > blockStart + quint64(block.size())) {
-                quint64 end = headerEnd(i), last = e.localOffset;
+            if (localOffset < blockStart || headerEnd(i) > blockStart + quint64(block.size())) {
+                quint64 end = headerEnd(i), last = localOffset;
                 for (size_t j = i + 1, headers = 2; j < entries_.size(); ++j, ++headers) {
-                    const quint64 nOffset = entries_.head(j).localOffset;
+                    const quint64 nOffset = entries_.localOffset(j);
                     const quint64 nEnd = headerEnd(j);
-                    if (nOffset < last || nEnd > size_ || nEnd - e.localOffset > kHeaderSpan * headers ||
-                        nEnd - e.localOffset > kBlock)
+                    if (nOffset < last || nEnd > size_ || nEnd - localOffset > kHeaderSpan * headers ||
+                        nEnd - localOffset > kBlock)
                         break;
                     last = nOffset;
                     end = std::max(end, nEnd);
                 }
-                block.resize(qsizetype(end - e.localOffset));
-                blockStart = e.localOffset;
+                block.resize(qsizetype(end - localOffset));
+                blockStart = localOffset;
                 if (!readAt(blockStart, block.data(), size_t(block.size())))
                     return false;
             }
-            const char* local = block.constData() + (e.localOffset - blockStart);
+            const char* local = block.constData() + (localOffset - blockStart);
             if (u32(local) != kSigLocal || u16(local + 26) != quint64(rawName.size()) ||
                 std::memcmp(local + 30, rawName.constData(), size_t(rawName.size())) != 0)
-                e.refusal = ZipEntryHead::Refusal::LocalHeaderDiffers;
+                entries_.setRefusal(i, ZipEntryHead::Refusal::LocalHeaderDiffers);
         }
-        if (e.refused())
+        if (entries_.refused(i))
             ++refused_;
     }
     struct stat st {};

@@ -212,7 +212,17 @@ void ZipArchiveState::requireOpen() const {
 int ZipArchiveState::physicalIndex(int visibleIndex) const {
     if (visibleIndex < 0 || visibleIndex >= count())
         vb::Raise(vb::errSubscript);
-    return visible_[size_t(visibleIndex)];
+    // The k-th entry left out stands before the listed entry v when it
+    // stands at most at v + k.
+    size_t before = 0, end = hidden_.size();
+    while (before < end) {
+        const size_t mid = before + (end - before) / 2;
+        if (hidden_[mid] - int(mid) <= visibleIndex)
+            before = mid + 1;
+        else
+            end = mid;
+    }
+    return visibleIndex + int(before);
 }
 
 QString ZipArchiveState::comment() const { return QString::fromUtf8(comment_); }
@@ -234,7 +244,7 @@ void ZipArchiveState::resetToClosed() {
     // The memory of a large directory goes back at once: the next archive
     // opened may be as large.
     entries_.clear();
-    visible_ = {};
+    hidden_ = {};
     replaced_ = 0;
     liveByName_.clear();
     earlierSameName_ = {};
@@ -249,6 +259,12 @@ void ZipArchiveState::resetToClosed() {
 
 void ZipArchiveState::closeReader() { reader_.reset(); }
 
+int ZipArchiveState::earlierSameName(int index) const {
+    const auto it = std::lower_bound(earlierSameName_.begin(), earlierSameName_.end(), index,
+                                     [](const std::pair<int, int>& e, int i) { return e.first < i; });
+    return it != earlierSameName_.end() && it->first == index ? it->second : -1;
+}
+
 std::function<void()>& ZipArchiveState::WhileAdding() {
     static std::function<void()> callback;
     return callback;
@@ -259,16 +275,17 @@ void ZipArchiveState::indexNames() {
         return;
     liveByName_.clear();
     liveByName_.reserve(entries_.size());
-    earlierSameName_.assign(entries_.size(), -1);
+    earlierSameName_ = {};
     QByteArray raw;
     for (size_t i = 0; i < entries_.size(); ++i) {
         entries_.nextRawName(i, &raw);
-        const ZipEntryHead& h = entries_.head(i);
-        if (h.replaced || h.failed || h.refused())
+        if (entries_.replaced(i) || entries_.failed(i) || entries_.refused(i))
             continue;
+        const ZipEntryHead h = entries_.head(i);
         const QString name = ZipArchiveReader::decodeName(raw, h.flags, h.versionMadeBy);
         const quint32 hash = ZipNameIndex::hashOf(name);
-        earlierSameName_[i] = liveByName_.find(entries_, name, hash);
+        if (const int earlier = liveByName_.find(entries_, name, hash); earlier >= 0)
+            earlierSameName_.emplace_back(int(i), earlier);
         liveByName_.set(entries_, name, hash, int(i));
     }
     namesIndexed_ = true;
@@ -287,25 +304,23 @@ void ZipArchiveState::readDirectory(bool keepMarks) {
         if (read.size() != entries_.size())
             raiseFor(errInvalidFileFormat, windowsPath_, QStringLiteral("the directory changed"));
         for (size_t i = 0; i < read.size(); ++i) {
-            read.head(i).replaced = entries_.head(i).replaced;
-            read.head(i).failed = entries_.head(i).failed;
+            read.setReplaced(i, entries_.replaced(i));
+            read.setFailed(i, entries_.failed(i));
         }
         entries_ = std::move(read);  // the reader needs only the records it is handed
     } else {
         entries_ = std::move(read);
         comment_ = r->comment();
-        visible_.clear();
+        hidden_.clear();
         replaced_ = 0;
-        visible_.reserve(entries_.size());
         refused_ = r->refusedCount();
         firstRefusal_.clear();
-        for (size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_.head(i).refused()) {
+        for (size_t i = 0; i < entries_.size() && hidden_.size() < size_t(refused_); ++i) {
+            if (entries_.refused(i)) {
                 if (firstRefusal_.isEmpty())
                     firstRefusal_ = entries_.record(i).refusedText;
-                continue;
+                hidden_.push_back(int(i));
             }
-            visible_.push_back(int(i));
         }
         // The names are indexed when a file is first added: an archive
         // opened to be tested or listed never needs them.
@@ -596,25 +611,23 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     r.failed = failed;
     indexNames();
     const int index = int(entries_.size());
-    earlierSameName_.push_back(-1);
     if (!failed) {
         const quint32 hash = ZipNameIndex::hashOf(name);
         const int newest = liveByName_.find(entries_, name, hash);
         if (newest >= 0) {
             if (overwrite) {
-                for (int i = newest; i >= 0; i = earlierSameName_[size_t(i)]) {
-                    bool& replaced = entries_.head(size_t(i)).replaced;
-                    replaced_ += replaced ? 0 : 1;
-                    replaced = true;
+                for (int i = newest; i >= 0; i = earlierSameName(i)) {
+                    replaced_ += entries_.replaced(size_t(i)) ? 0 : 1;
+                    entries_.setReplaced(size_t(i), true);
                 }
             } else {
-                earlierSameName_.back() = newest;
+                earlierSameName_.emplace_back(index, newest);
             }
         }
-        visible_.push_back(index);
         entries_.append(r, rawName);
         liveByName_.set(entries_, name, hash, index);
     } else {
+        hidden_.push_back(index);
         entries_.append(r, rawName);
     }
     if (failed)
@@ -682,7 +695,7 @@ void ZipArchiveState::prefetch(const QStringList& windowsPaths, int level, const
 void ZipArchiveState::compact() {
     bool anyDead = false;
     for (size_t i = 0; i < entries_.size() && !anyDead; ++i)
-        anyDead = entries_.head(i).replaced || entries_.head(i).failed;
+        anyDead = entries_.replaced(i) || entries_.failed(i);
     if (!anyDead)
         return;
     readDirectory(true);  // the offsets of this session's entries
@@ -715,7 +728,7 @@ void ZipArchiveState::compact() {
     int failNumber = errInvalidFileFormat;
     quint64 copied = 0;
     for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_.head(i).replaced || entries_.head(i).failed)
+        if (entries_.replaced(i) || entries_.failed(i))
             continue;
         const ZipEntryRecord r = entries_.record(i);
         QByteArray localExtra;

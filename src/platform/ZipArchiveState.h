@@ -48,7 +48,7 @@ public:
     QString comment() const;
     void setComment(const QString& text);
 
-    int count() const { return int(visible_.size()); }
+    int count() const { return int(entries_.size() - hidden_.size()); }
     // The listed entries replaced in this session (dropped at close).
     int replacedCount() const { return replaced_; }
     // What addFile calls between the blocks of a file's data (may be empty).
@@ -94,14 +94,16 @@ private:
     QString hostPath_;
     QByteArray comment_;
     ZipDirectory entries_;
-    std::vector<int> visible_;                        // physical indices of the listed entries
+    std::vector<int> hidden_;                         // physical indices of the entries not listed, in order
     int replaced_ = 0;                                // of them, those replaced in this session
     int refused_ = 0;                                 // entries left out for a header that does not match
     QString firstRefusal_;
     // The entries not replaced, by name: the newest of each name here, and
-    // for each entry the one of its name before it (-1 for none).
+    // for each entry kept beside an older one of its name that one, by entry
+    // in order (most entries have none).
     ZipNameIndex liveByName_;
-    std::vector<int> earlierSameName_;
+    std::vector<std::pair<int, int>> earlierSameName_;
+    int earlierSameName(int index) const;   // -1 for none
     bool namesIndexed_ = true;   // false: liveByName_ is made when first needed
     void indexNames();
 

@@ -419,3 +419,124 @@ TEST(ZipArchive, ExtractOfAnEntryAddedInThisSession) {
     EXPECT_EQ(testenv::readFile(dir + "/out/b.txt"), "second");
     EXPECT_EQ(pythonRead(dir + "/s.zip")["entries"].toArray().size(), 2);
 }
+
+// Entries that are not listed (refused for a local header that does not
+// match, or left unfinished by a file that could not be read) are passed
+// over by the index of every item after them.
+TEST(ZipArchive, EntriesLeftOutOfTheListArePassedOverByIndex) {
+    const QString dir = testenv::tempDir("zip-left-out");
+    for (int i = 0; i < 6; ++i)
+        testenv::writeFile(dir + QStringLiteral("/name%1.txt").arg(i), "data " + QByteArray::number(i));
+    auto file = [&](int i) { return win(dir + QStringLiteral("/name%1.txt").arg(i)); };
+    auto listed = [](const ZipArchiveComponent& c) {
+        QStringList n;
+        for (qint32 i = 0; i < c.Files().Count(); ++i)
+            n << c.Files().Item(i).Name();
+        return n;
+    };
+    const QString refusedZip = dir + "/refused.zip";
+    {
+        ZipArchiveComponent c;
+        c.Create(win(refusedZip));
+        for (int i = 0; i < 6; ++i)
+            c.Files().AddFileByName(file(i), 6, false, false);
+        c.Close();
+    }
+    // The local headers of the second and the fifth entry name another file.
+    QByteArray bytes = testenv::readFile(refusedZip);
+    for (const char* n : {"name1.txt", "name4.txt"}) {
+        const qsizetype at = bytes.indexOf(n);
+        ASSERT_GT(at, 0);
+        bytes[at] = 'N';
+    }
+    testenv::writeFile(refusedZip, bytes);
+    {
+        ZipArchiveComponent c;
+        c.OpenToRead(win(refusedZip));
+        EXPECT_EQ(c.Files().Refused(), 2);
+        EXPECT_EQ(listed(c), (QStringList{"name0.txt", "name2.txt", "name3.txt", "name5.txt"}));
+        c.Files().Item(3).Extract(win(dir + "/out"));
+        EXPECT_EQ(testenv::readFile(dir + "/out/name5.txt"), "data 5");
+        expectVbError(vb::errSubscript, [&] { c.Files().Item(4); });
+    }
+
+    // Files that cannot be read, between and after the others.
+    const QString failedZip = dir + "/failed.zip";
+    ZipArchiveComponent c;
+    c.Create(win(failedZip));
+    const QString unreadable = QStringLiteral("Z:\\proc\\self\\mem");
+    for (const int i : {-1, 0, -1, -1, 1, 2, -1, 3, -1}) {
+        if (i < 0)
+            expectVbError(vb::errDeviceIO, [&] { c.Files().AddFileByName(unreadable, 6, false, true); });
+        else
+            c.Files().AddFileByName(file(i), 6, false, true);
+    }
+    EXPECT_EQ(listed(c), (QStringList{"name0.txt", "name1.txt", "name2.txt", "name3.txt"}));
+    c.Files().Item(2).Extract(win(dir + "/out"));
+    EXPECT_EQ(testenv::readFile(dir + "/out/name2.txt"), "data 2");
+    // One of the names again, replacing the entry between the left-out ones.
+    testenv::writeFile(dir + "/name1.txt", "data 1, second version");
+    c.Files().AddFileByName(file(1), 6, false, true);
+    EXPECT_EQ(c.Files().Kept(), 4);
+    c.Close();
+    const QJsonObject read = pythonRead(failedZip);
+    EXPECT_TRUE(read["testzip"].isNull());
+    EXPECT_EQ(names(read), (QStringList{"name0.txt", "name2.txt", "name3.txt", "name1.txt"}));
+    EXPECT_EQ(entryNamed(read, "name1.txt")["sha"].toString(), sha256("data 1, second version"));
+}
+
+// A name stored again without overwriting keeps the older entries; one
+// stored with overwriting replaces all of them, whether they were added in
+// this session or read from the archive when it was opened.
+TEST(ZipArchive, OverwriteReplacesEveryOlderEntryOfTheName) {
+    const QString dir = testenv::tempDir("zip-same-name");
+    struct Step {
+        char file;        // 'a' or 'b'; '|' closes and opens the archive again
+        bool overwrite;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        QStringList kept;   // after Close, in order
+    };
+    const std::vector<Case> cases = {
+        {"kept twice, then replaced", {{'a', false}, {'a', false}, {'b', true}, {'a', false}, {'a', true}}, {"b", "a"}},
+        {"the older ones read from the archive",
+         {{'a', false}, {'a', false}, {'b', true}, {'a', false}, {'|', false}, {'a', true}}, {"b", "a"}},
+        {"kept beside an entry read from the archive", {{'a', true}, {'|', false}, {'a', false}, {'b', false}}, {"a", "a", "b"}},
+        {"replaced, kept, replaced again", {{'a', true}, {'a', true}, {'a', false}, {'|', false}, {'a', true}}, {"a"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString zip = dir + "/" + QString(k.what).replace(' ', '_') + ".zip";
+        ZipArchiveComponent c;
+        c.Create(win(zip));
+        int version = 0;
+        QByteArray lastA;
+        for (const Step& s : k.steps) {
+            if (s.file == '|') {
+                c.Close();
+                c.Open(win(zip));
+                continue;
+            }
+            const QByteArray content = QByteArray(1, s.file) + " version " + QByteArray::number(++version);
+            testenv::writeFile(dir + "/" + s.file, content);
+            if (s.file == 'a')
+                lastA = content;
+            const qint32 before = c.Files().Count();
+            c.Files().AddFileByName(win(dir + "/" + s.file), 6, false, s.overwrite);
+            EXPECT_EQ(c.Files().Count(), before + 1);
+        }
+        EXPECT_EQ(c.Files().Kept(), k.kept.size());
+        c.Close();
+        const QJsonObject read = pythonRead(zip);
+        EXPECT_TRUE(read["testzip"].isNull());
+        EXPECT_EQ(names(read), k.kept);
+        const QJsonArray e = read["entries"].toArray();
+        for (qsizetype i = e.size(); i-- > 0;)
+            if (e[i].toObject()["name"].toString() == "a") {
+                EXPECT_EQ(e[i].toObject()["sha"].toString(), sha256(lastA));
+                break;
+            }
+    }
+}

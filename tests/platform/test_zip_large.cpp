@@ -46,6 +46,15 @@ TEST(ZipArchiveLarge, AnEntryOfMoreThanFourGiBUsesZip64) {
         c.Files().AddFileByName(win(dir + "/small.txt"), 6, true, true);
         c.Close();
     }
+    {
+        // The entry after the big one lies past 4 GiB: it is found there again.
+        ZipArchiveComponent c;
+        c.OpenToRead(win(zip));
+        ASSERT_EQ(c.Files().Count(), 2);
+        EXPECT_EQ(c.Files().Item(0).UncompressedSize(), size);
+        c.Files().Item(1).Extract(win(dir + "/out"));
+        EXPECT_EQ(testenv::readFile(dir + "/out" + dir + "/small.txt"), "after the big one");
+    }
     const ProcResult t = unzipTest(zip);
     EXPECT_EQ(t.rc, 0) << t.out.toStdString() << t.err.toStdString();
     const QJsonObject read = pythonRead(zip);
@@ -54,6 +63,48 @@ TEST(ZipArchiveLarge, AnEntryOfMoreThanFourGiBUsesZip64) {
     ASSERT_EQ(e.size(), 2);
     EXPECT_EQ(e[0].toObject()["size"].toInteger(), size);
     EXPECT_EQ(e[1].toObject()["sha"].toString(), sha256("after the big one"));
+}
+
+// An archive behind a long run of other bytes (a hole here): its entries lie
+// past 4 GiB, or past 1 TiB, from the start of the file, and are read from
+// there.
+TEST(ZipArchiveLarge, EntriesFarIntoTheFileAreFoundWhereTheyLie) {
+    const QString dir = testenv::tempDir("zip-far");
+    const QStringList files{"a.txt", "b.txt", "c.txt"};
+    for (const QString& f : files)
+        testenv::writeFile(dir + "/" + f, "content of " + f.toUtf8());
+    {
+        ZipArchiveComponent c;
+        c.Create(win(dir + "/near.zip"));
+        for (const QString& f : files)
+            c.Files().AddFileByName(win(dir + "/" + f), 6, false, false);
+        c.Close();
+    }
+    const QByteArray near = testenv::readFile(dir + "/near.zip");
+    for (const qint64 hole : {(qint64(5) << 30) + 3, (qint64(1) << 40) + 12345}) {
+        SCOPED_TRACE(hole);
+        const QString zip = dir + QStringLiteral("/far%1.zip").arg(hole);
+        {
+            const int fd = ::open(QFile::encodeName(zip).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            const bool made = ::pwrite(fd, near.constData(), size_t(near.size()), off_t(hole)) == near.size();
+            ::close(fd);
+            if (!made) {
+                ::unlink(QFile::encodeName(zip).constData());
+                continue;   // the file system takes no file this large
+            }
+        }
+        {
+            ZipArchiveComponent c;
+            c.OpenToRead(win(zip));
+            ASSERT_EQ(c.Files().Count(), 3);
+            for (int i = 0; i < 3; ++i)
+                c.Files().Item(i).Extract(win(dir + "/out"));
+            for (const QString& f : files)
+                EXPECT_EQ(testenv::readFile(dir + "/out/" + f), "content of " + f.toUtf8());
+        }
+        ::unlink(QFile::encodeName(zip).constData());
+    }
 }
 
 TEST(ZipArchiveLarge, MoreThan65535EntriesUseTheZip64EndRecord) {
