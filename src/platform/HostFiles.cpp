@@ -118,25 +118,30 @@ bool copyRange(int in, int out, off_t from, off_t to, off_t* end) {
     return true;
 }
 
-// Copies all of a file without holes: `in` to its end, however far it has
-// grown meanwhile, to the same place in `out` (empty).
-bool copyDense(int in, int out) {
-    off_t inPos = 0, outPos = 0;
+// Copies a file without holes from `from` to the same place in `out`: up to
+// `upTo` (the size it was seen with: no call is spent on finding its end
+// there), or with `upTo` < 0 to its end, however far it has grown
+// meanwhile. Sets *end to where it stopped.
+bool copyDense(int in, int out, off_t from, off_t upTo, off_t* end) {
+    off_t inPos = from, outPos = from;
     for (;;) {
-        const ssize_t n = ::copy_file_range(in, &inPos, out, &outPos, size_t(1) << 30, 0);
+        if (upTo >= 0 && inPos >= upTo)
+            break;
+        const size_t want = upTo >= 0 ? size_t(std::min<off_t>(upTo - inPos, off_t(1) << 30)) : size_t(1) << 30;
+        const ssize_t n = ::copy_file_range(in, &inPos, out, &outPos, want, 0);
         if (n > 0)
             continue;
         if (n == 0)
-            return true;
+            break;
         if (errno == EINTR)
             continue;
         if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF ||
-            errno == ETXTBSY) {
-            off_t end = 0;
-            return copyRangeByReadWrite(in, out, inPos, -1, &end);
-        }
+            errno == ETXTBSY)
+            return copyRangeByReadWrite(in, out, inPos, -1, end);
         return false;
     }
+    *end = inPos;
+    return true;
 }
 
 // Copies `in` to `out` (both at offset 0, `out` empty). Only the data of a
@@ -563,10 +568,17 @@ CopiedFile CopyHostFileData(const QString& srcHost, const QString& dstHost, bool
         // A file with as many blocks as its size needs has no holes: it is
         // copied in one go, without asking where its data lies.
         const bool dense = s.blocks * 512 >= s.size;
-        if (!(dense ? copyDense(in, out) : copyContents(in, out)))
+        off_t denseEnd = 0;
+        if (!(dense ? copyDense(in, out, 0, off_t(s.size), &denseEnd) : copyContents(in, out)))
             fail(errno);
         struct stat fst {};
-        const bool afterKnown = ::fstat(in, &fst) == 0;
+        bool afterKnown = ::fstat(in, &fst) == 0;
+        // A file that is longer now than it was seen is copied on to its end.
+        if (dense && (!afterKnown || fst.st_size > denseEnd)) {
+            if (!copyDense(in, out, denseEnd, -1, &denseEnd))
+                fail(errno);
+            afterKnown = ::fstat(in, &fst) == 0;
+        }
         // A file that only grew gives its consistent beginning, as it was.
         if (beforeKnown && afterKnown &&
             (fst.st_size < before.st_size ||

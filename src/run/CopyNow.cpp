@@ -187,7 +187,22 @@ public:
     bool holds(const QString& key) const {
         return std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->targetKey == key; });
     }
-    bool full() const { return !jobs_.empty() && jobs_.size() >= size_t(8 * Threads()); }
+    // Copies in hand are finished in their order, but a long copy at the
+    // front does not hold up the ones behind it: only the copies not yet
+    // done are limited (so a worker never idles behind a large file), and
+    // all in hand only loosely.
+    bool full() const { return jobs_.size() >= kMaxInHand; }
+
+    // Waits while the workers have as many copies to do as they may queue.
+    void waitForRoom() {
+        std::unique_lock<std::mutex> g(lock_);
+        const auto room = [&] { return undone_ == 0 || undone_ < size_t(8 * Threads()); };
+        if (room())
+            return;
+        waiting_ = true;
+        finished_.wait(g, room);
+        waiting_ = false;
+    }
 
     void submit(std::shared_ptr<CopyJob> job) {
         if (threads_.empty())
@@ -199,6 +214,7 @@ public:
         {
             std::lock_guard<std::mutex> g(lock_);
             queue_.push_back(std::move(job));
+            ++undone_;
             idle = idle_ > 0;
         }
         if (idle)   // a busy worker takes the next copy without being woken
@@ -267,6 +283,7 @@ private:
             {
                 std::lock_guard<std::mutex> g(lock_);
                 job->done = true;
+                --undone_;
                 waited = waiting_;
             }
             if (waited)
@@ -282,6 +299,8 @@ private:
     std::deque<std::shared_ptr<CopyJob>> queue_;  // not yet taken by a worker
     bool quit_ = false;
     int idle_ = 0;           // workers waiting for a copy
+    size_t undone_ = 0;      // copies handed over and not yet done
+    static constexpr size_t kMaxInHand = 1024;
     bool waiting_ = false;   // this thread waits for a copy to be done
     std::vector<std::thread> threads_;
 };
@@ -412,6 +431,8 @@ bool frmMain_BackUp::Copy_Now(const QString& File) {
         // without what the copies in hand take (a measurement made meanwhile
         // may not show that yet); else the copies in hand are done first and
         // this one is made here, with the room measured as before.
+        Workers().waitForRoom();
+        FinishDone(false);
         if (Workers().full())
             Finish(*Workers().takeDone(true));
         bool onWorker = Workers().on() && !cd && gFreeSpace - Workers().reserved() >= SpaceTaken(size) + kNearlyFull;

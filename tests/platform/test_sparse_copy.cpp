@@ -119,25 +119,34 @@ TEST(FileCopy, TargetsNewReplacedAndComeMeanwhile) {
 
 // The caller's look at the source stands for the file as its first read
 // begins: a file rewritten since that look (shorter, or as long with a new
-// time) is read once more, and the copy is the file as it is now, not an
-// error.
+// time) is read once more, one grown since is copied to its new end, and
+// the copy is the file as it is now, not an error.
 TEST(FileCopy, AFileChangedSinceTheCallersLookIsCopiedAsItIsNow) {
     platform::InstallPathLayer();
     const QString dir = testenv::tempDir("changed-since-look");
     const QString from = dir + "/from.bin";
-    for (const char* looked : {"a longer older text", "same size!"}) {
-        SCOPED_TRACE(looked);
-        testenv::writeFile(from, looked);
+    struct Case {
+        const char* name;
+        QByteArray looked, now;
+    } const cases[] = {
+        {"shorter", "a longer older text", "now: 10 b."},
+        {"as long", "same size!", "now: 10 b."},
+        {"grown", QByteArray(300000, 'a'), QByteArray(300000, 'a') + QByteArray(70000, 'b')},
+        {"filled since it was empty", "", QByteArray(5000, 'd')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::writeFile(from, c.looked);
         const struct timespec old[2] = {{0, UTIME_OMIT}, {1400000000, 0}};
         ::utimensat(AT_FDCWD, QFile::encodeName(from).constData(), old, 0);
         const platform::HostStat look = platform::StatHost(from);
-        testenv::writeFile(from, "now: 10 b.");
+        testenv::writeFile(from, c.now);
         const struct timespec now[2] = {{0, UTIME_OMIT}, {1500000000, 0}};
         ::utimensat(AT_FDCWD, QFile::encodeName(from).constData(), now, 0);
         const QString to = dir + "/to.bin";
         QFile::remove(to);
         EXPECT_EQ(testenv::errorOf([&] { platform::CopyHostFileData(from, to, true, &look, false); }), 0);
-        EXPECT_EQ(testenv::readFile(to), "now: 10 b.");
+        EXPECT_EQ(testenv::readFile(to), c.now);
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(to).constData(), &st), 0);
         EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);
