@@ -138,6 +138,8 @@ void frmMain_BackUp::setVisible(bool visible) {
         setWindowFont();
         for (auto [area, content] : std::exchange(pagesToPlace_, {}))
             area->setWidget(content);
+        if (SSTab1)
+            SSTab1->reachPages();
     }
     QMainWindow::setVisible(visible);
 }
@@ -191,6 +193,8 @@ frmMain_BackUp::frmMain_BackUp(QWidget* parent) : QMainWindow(parent) {
     }
 
     SSTab1 = make<VbTabControl>(QStringLiteral("SSTab1"));
+    if (UnseenStart())
+        SSTab1->deferPageStates();
     SSTab1->addTab(buildOverviewTab(), QStringLiteral("Overview"));
     SSTab1->addTab(scrolled(buildSourcesTab()), QStringLiteral("Sources"));
     SSTab1->addTab(scrolled(buildOptionsTab()), QStringLiteral("Options"));
