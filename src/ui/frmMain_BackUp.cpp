@@ -229,6 +229,12 @@ frmMain_BackUp::frmMain_BackUp(QWidget* parent) : QMainWindow(parent) {
     SSTab1->tabBar()->setFocus(Qt::OtherFocusReason);
 
     wireEvents();
+    // Each control made asks to be fitted to the style at the next turn of
+    // the event loop. Where nobody can see the window, that waits until one
+    // of them is measured or the window is shown (which fits the window and
+    // all its controls first).
+    if (UnseenStart())
+        QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
 }
 
 frmMain_BackUp::~frmMain_BackUp() {
