@@ -14,6 +14,7 @@
 #include "platform/TerminationRequest.h"
 #include "platform/UnseenWindows.h"
 #include "run/Vaultora_Main.h"
+#include "ui/controls/StandardIcon.h"
 #include "ui/frmMain_BackUp.h"
 
 int main(int argc, char** argv) {
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     // Before the first text is laid out: fontconfig set up at less cost than
     // its own set-up would take, and no fonts at all where nobody sees them.
     platform::LoadFontConfiguration(UnseenStart() ? platform::FontSet::None : platform::FontSet::System);
+    if (UnseenStart())
+        ui::ReadStandardIconsWhenDrawn();
 
     // The session ending (log-out, shutdown, a stop request) closes the
     // program as its window's closing would: a run in progress is cancelled

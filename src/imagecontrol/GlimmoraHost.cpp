@@ -3,12 +3,13 @@
 
 #include <dlfcn.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPagedPaintDevice>
 #include <QScreen>
 
+#include "imagecontrol/GlimmoraPrintModule.h"
 #include "imagecontrol/GlimmoraTypes.h"
 
 namespace glimmora {
@@ -49,14 +50,29 @@ QString Host::FilePath(const QString& path) const {
     return p.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
+// The print module's entry point, loaded from beside this library at the
+// first print; null when the module cannot be loaded (then there is no
+// usable printer either). The module stays loaded: its printers live on.
+static DefaultPrinterFn printModule() {
+    static const DefaultPrinterFn entry = []() -> DefaultPrinterFn {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<const void*>(&twipsPerPixel), &info) || !info.dli_fname)
+            return nullptr;
+        const QString path = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() +
+                             QLatin1Char('/') + QLatin1String(kPrintModule);
+        void* lib = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return nullptr;
+        return reinterpret_cast<DefaultPrinterFn>(::dlsym(lib, kDefaultPrinter));
+    }();
+    return entry;
+}
+
 std::unique_ptr<QPagedPaintDevice> Host::Printer() {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
+    const DefaultPrinterFn defaultPrinter = printModule();
+    if (!defaultPrinter)
         return nullptr;
-    auto printer = std::make_unique<QPrinter>(info, QPrinter::ScreenResolution);
-    if (!printer->isValid())
-        return nullptr;
-    return printer;
+    return std::unique_ptr<QPagedPaintDevice>(defaultPrinter());
 }
 
 }  // namespace glimmora

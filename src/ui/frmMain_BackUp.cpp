@@ -133,11 +133,34 @@ QWidget* frmMain_BackUp::scrolled(QWidget* content) {
     return area;
 }
 
+// A control shown on a page (the first page as it goes into the tabs, the
+// controls each backup mode shows) lays out its page's controls at once,
+// measuring every text, also while the window is hidden. Where nobody can
+// see the window (an unattended start with no display) the pages' layouts
+// are switched off until the window is shown, which lays them all out.
+QWidget* frmMain_BackUp::laidOutWhenShown(QWidget* page) {
+    if (!UnseenStart())
+        return page;
+    QList<QLayout*> layouts = page->findChildren<QLayout*>();
+    for (QLayout* layout : layouts) {
+        if (!layout->isEnabled())
+            continue;
+        layout->setEnabled(false);
+        layoutsToSwitchOn_.emplace_back(layout);
+    }
+    return page;
+}
+
 void frmMain_BackUp::setVisible(bool visible) {
     if (visible) {
+        for (const QPointer<QLayout>& layout : std::exchange(layoutsToSwitchOn_, {}))
+            if (layout)
+                layout->setEnabled(true);
         setWindowFont();
         for (auto [area, content] : std::exchange(pagesToPlace_, {}))
             area->setWidget(content);
+        if (SSTab1)
+            SSTab1->reachPages();
     }
     QMainWindow::setVisible(visible);
 }
@@ -191,12 +214,14 @@ frmMain_BackUp::frmMain_BackUp(QWidget* parent) : QMainWindow(parent) {
     }
 
     SSTab1 = make<VbTabControl>(QStringLiteral("SSTab1"));
-    SSTab1->addTab(buildOverviewTab(), QStringLiteral("Overview"));
-    SSTab1->addTab(scrolled(buildSourcesTab()), QStringLiteral("Sources"));
-    SSTab1->addTab(scrolled(buildOptionsTab()), QStringLiteral("Options"));
-    SSTab1->addTab(scrolled(buildMediaTab()), QStringLiteral("Backup Media"));
-    SSTab1->addTab(scrolled(buildZipTab()), QStringLiteral("ZIP Options"));
-    SSTab1->addTab(buildScheduleTab(), QStringLiteral("Schedule"));
+    if (UnseenStart())
+        SSTab1->deferPageStates();
+    SSTab1->addTab(laidOutWhenShown(buildOverviewTab()), QStringLiteral("Overview"));
+    SSTab1->addTab(scrolled(laidOutWhenShown(buildSourcesTab())), QStringLiteral("Sources"));
+    SSTab1->addTab(scrolled(laidOutWhenShown(buildOptionsTab())), QStringLiteral("Options"));
+    SSTab1->addTab(scrolled(laidOutWhenShown(buildMediaTab())), QStringLiteral("Backup Media"));
+    SSTab1->addTab(scrolled(laidOutWhenShown(buildZipTab())), QStringLiteral("ZIP Options"));
+    SSTab1->addTab(laidOutWhenShown(buildScheduleTab()), QStringLiteral("Schedule"));
     SSTab1->setTab(0);
     // The run overview only displays: it stays readable while a run or a
     // load has the tabs switched off.
@@ -225,6 +250,12 @@ frmMain_BackUp::frmMain_BackUp(QWidget* parent) : QMainWindow(parent) {
     SSTab1->tabBar()->setFocus(Qt::OtherFocusReason);
 
     wireEvents();
+    // Each control made asks to be fitted to the style at the next turn of
+    // the event loop. Where nobody can see the window, that waits until one
+    // of them is measured or the window is shown (which fits the window and
+    // all its controls first).
+    if (UnseenStart())
+        QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
 }
 
 frmMain_BackUp::~frmMain_BackUp() {

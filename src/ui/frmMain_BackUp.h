@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScrollArea>
 #include <functional>
 #include <memory>
@@ -663,6 +664,10 @@ private:
     // Pages not yet put into their scroll areas (see scrolled), put in
     // before the window is first shown.
     std::vector<std::pair<QScrollArea*, QWidget*>> pagesToPlace_;
+    // A tab page whose layouts work only once the window is shown, where
+    // nobody can see it (see the constructor).
+    QWidget* laidOutWhenShown(QWidget* page);
+    std::vector<QPointer<QLayout>> layoutsToSwitchOn_;
     // The window's own smaller text; where nobody can see the window it is
     // given when the window is first shown.
     bool windowFontSet_ = false;

@@ -264,12 +264,41 @@ std::optional<QDate> dateOf(int y, int m, int d) {
     return date;
 }
 
+// A date of numbers alone ("12/31/2026", "2026-12-31"): ASCII digits
+// parted by the separators every date may use, with no time, words or
+// blanks. Its numbers (put into `numbers`, in part also when it is not such
+// a date) are those the general reading would find, without its regular
+// expressions, which take longer to build than such a date to read.
+bool plainNumericDate(const QString& text, QStringList* numbers) {
+    bool digit = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const QChar c = i < text.size() ? text.at(i) : QChar(u'/');
+        if (c >= u'0' && c <= u'9') {
+            if (!digit)
+                start = i;
+            digit = true;
+            continue;
+        }
+        if (c != u'/' && c != u'-' && c != u'.' && c != u',')
+            return false;
+        if (digit && numbers)
+            *numbers << text.mid(start, i - start);
+        digit = false;
+    }
+    return true;
+}
+
 std::optional<QDate> parseDatePart(const QString& text) {
     static const QRegularExpression token(QStringLiteral("(\\d+)|([^\\W\\d_]+)|([^\\w\\s]|_)"));
     QStringList numbers;
     int month = 0;
-    auto it = token.globalMatch(text);
-    while (it.hasNext()) {
+    QStringList plainNumbers;
+    const bool plain = plainNumericDate(text, &plainNumbers);
+    if (plain)
+        numbers = std::move(plainNumbers);
+    auto it = plain ? QRegularExpressionMatchIterator() : token.globalMatch(text);
+    while (!plain && it.hasNext()) {
         const auto m = it.next();
         if (!m.captured(1).isEmpty()) {
             numbers << m.captured(1);
@@ -345,9 +374,12 @@ std::optional<QDateTime> parseDate(const QString& input) {
     if (text.isEmpty())
         return std::nullopt;
     TimeOfDay tod;
-    if (!takeTime(text, tod))
-        return std::nullopt;
-    text = text.trimmed();
+    // A date of numbers alone holds no time (a time needs a colon or AM/PM).
+    if (!plainNumericDate(text, nullptr)) {
+        if (!takeTime(text, tod))
+            return std::nullopt;
+        text = text.trimmed();
+    }
     QDate date = kSerialZero;
     if (!text.isEmpty()) {
         const auto d = parseDatePart(text);

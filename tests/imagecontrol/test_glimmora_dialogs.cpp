@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <link.h>
+
 #include <QFileInfo>
+#include <QPagedPaintDevice>
 #include <QFontMetricsF>
 
 #include "GlimmoraFixture.h"
@@ -196,4 +199,26 @@ TEST(GlimmoraPrint, TheTextBlockIsCentredOnThePage) {
     EXPECT_EQ(plan.lines, (QStringList{"short", "a much longer middle line", "", "end"}));
     EXPECT_DOUBLE_EQ(plan.left, (1000 - m.horizontalAdvance("a much longer middle line")) / 2);
     EXPECT_DOUBLE_EQ(plan.top, (800 - 4 * m.lineSpacing()) / 2);
+}
+
+// The control's own printer comes from its print module beside its library,
+// loaded at the first print and not before: the control does not link Qt's
+// print support. Without a usable printer there is none, as before.
+TEST_F(GlimmoraTest, TheDefaultPrinterComesFromThePrintModuleLoadedAtTheFirstPrint) {
+    auto printModuleLoaded = [] {
+        bool found = false;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* data) {
+                if (info->dlpi_name && QByteArray(info->dlpi_name).endsWith("/libglimmora_print.so"))
+                    *static_cast<bool*>(data) = true;
+                return 0;
+            },
+            &found);
+        return found;
+    };
+    EXPECT_FALSE(printModuleLoaded());
+    const std::unique_ptr<QPagedPaintDevice> printer = host.glimmora::Host::Printer();
+    EXPECT_TRUE(printModuleLoaded());
+    if (printer)
+        EXPECT_GT(printer->width(), 0);
 }

@@ -116,6 +116,8 @@ TEST_F(Conversions, CDateReadsTheUsersFormsAndIso) {
         {"03/07/04", {QDate(2004, 3, 7), QTime(0, 0)}},
         {"13/1/2004", {QDate(2004, 1, 13), QTime(0, 0)}},  // no 13th month: read day first
         {"2004-03-07", {QDate(2004, 3, 7), QTime(0, 0)}},
+        {"2004.03.07", {QDate(2004, 3, 7), QTime(0, 0)}},
+        {" 3,7,2004 ", {QDate(2004, 3, 7), QTime(0, 0)}},
         {"2004-03-07 14:05:09", {QDate(2004, 3, 7), QTime(14, 5, 9)}},
         {"07-Mar-2004", {QDate(2004, 3, 7), QTime(0, 0)}},
         {"7 March 2004", {QDate(2004, 3, 7), QTime(0, 0)}},
@@ -132,7 +134,7 @@ TEST_F(Conversions, CDateReadsTheUsersFormsAndIso) {
         EXPECT_TRUE(IsDate(c.text)) << c.text;
         EXPECT_EQ(CDate(QString(c.text)), c.when) << c.text;
     }
-    for (const char* bad : {"", "abc", "5", "2/30/2004", "25:00", "3/7/2004 abc", "13/13/2004", "1:60"}) {
+    for (const char* bad : {"", "abc", "5", "/", "3/7/2004/1", "2/30/2004", "25:00", "3/7/2004 abc", "13/13/2004", "1:60"}) {
         EXPECT_FALSE(IsDate(bad)) << bad;
         EXPECT_EQ(ErrorOf([=] { CDate(QString(bad)); }), errTypeMismatch) << bad;
     }

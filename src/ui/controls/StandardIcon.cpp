@@ -5,15 +5,29 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QProxyStyle>
 
 namespace ui {
 namespace {
 
+// The application style of an unseen start: the base style in all but the
+// reading of standard icons.
+class IconsWhenDrawnStyle final : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption*, const QWidget*) const override {
+        return StandardIcon(which);
+    }
+};
+
 const QIcon& Loaded(QStyle::StandardPixmap which) {
     static QHash<int, QIcon> loaded;
     auto it = loaded.find(int(which));
-    if (it == loaded.end())
-        it = loaded.insert(int(which), QApplication::style()->standardIcon(which));
+    if (it == loaded.end()) {
+        QStyle* style = QApplication::style();
+        if (auto* proxy = dynamic_cast<IconsWhenDrawnStyle*>(style))
+            style = proxy->baseStyle();
+        it = loaded.insert(int(which), style->standardIcon(which));
+    }
     return *it;
 }
 
@@ -58,5 +72,7 @@ private:
 }  // namespace
 
 QIcon StandardIcon(QStyle::StandardPixmap which) { return QIcon(new StandardIconEngine(which)); }
+
+void ReadStandardIconsWhenDrawn() { QApplication::setStyle(new IconsWhenDrawnStyle); }
 
 }  // namespace ui

@@ -12,4 +12,12 @@ namespace ui {
 // never null, as the style's own standard icons are not.
 QIcon StandardIcon(QStyle::StandardPixmap which);
 
+// Where nobody sees the windows (an unattended start without a display): the
+// application style hands out every standard icon as StandardIcon does, so
+// that the icons Qt's own widgets take at their making (the menu bar's and
+// the toolbar's extension buttons) are not read either. Reading the first of
+// them asks every image-format plugin whether it knows the file, which loads
+// them all. Called once, before the first widget is made.
+void ReadStandardIconsWhenDrawn();
+
 }  // namespace ui

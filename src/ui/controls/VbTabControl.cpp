@@ -2,6 +2,7 @@
 #include "ui/controls/VbTabControl.h"
 
 #include <QTabBar>
+#include <utility>
 
 #include "ui/controls/VbControl.h"
 #include "ui/controls/VbFocusFilter.h"
@@ -25,9 +26,17 @@ VbTabControl::VbTabControl(const QString& name, QWidget* parent) : QTabWidget(pa
 void VbTabControl::setEnabled(bool on) {
     enabled_ = on;
     tabBar()->setEnabled(on);
+    if (pagesDeferred_)
+        return;
     for (int i = 0; i < count(); ++i)
         if (i != displayPage_)
             widget(i)->setEnabled(on);
+}
+
+void VbTabControl::reachPages() {
+    if (!std::exchange(pagesDeferred_, false))
+        return;
+    setEnabled(enabled_);
 }
 
 void VbTabControl::check(int tab) const {

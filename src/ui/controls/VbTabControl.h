@@ -34,6 +34,15 @@ public:
     bool isEnabled() const { return enabled_ && QTabWidget::isEnabled(); }
     void setDisplayPage(int tab) { displayPage_ = tab; }
 
+    // Where nobody can reach the pages (a window that is not shown in an
+    // unattended start without a display), switching the control on or off
+    // changes its tab strip and its own state only, until reachPages(): the
+    // pages then take the state the control has. Passing each change to every
+    // control of every page, with the style and accessibility updates of
+    // each, would be paid for nothing.
+    void deferPageStates() { pagesDeferred_ = true; }
+    void reachPages();
+
 signals:
     void Click(int previousTab);
     void GotFocus();
@@ -45,6 +54,7 @@ private:
     int current_ = -1;
     int displayPage_ = -1;
     bool enabled_ = true;
+    bool pagesDeferred_ = false;
 };
 
 }  // namespace ui
