@@ -190,6 +190,11 @@ void frmMain_BackUp::cmdBackUpNow() {
         vb::Quiet([&] { ZipArchive->Files().Prefetch(files, Slider1->Value(), hosts, sizes); });
     };
 
+    // Held from the walk until the copies still in hand are finished (and
+    // tried once more where they failed) after it: a copy made without it
+    // would take a folder of the destination for its twin in another letter
+    // case (on FAT the second name of a pair would replace the first file).
+    std::optional<platform::ExactNamesBelow> exactDestination;
     auto body = [&]() -> Go {
         // --- set-up ------------------------------------------------------
         h.Erl = 1;
@@ -338,7 +343,6 @@ void frmMain_BackUp::cmdBackUpNow() {
         // --- the walk of the source list ---------------------------------
         // The names below the destination of a copy are made from the names
         // of the source files, each its own file (see ExactNamesBelow).
-        std::optional<platform::ExactNamesBelow> exactDestination;
         if (!zipMode && chkUseCDRecorder->Value() == 0)
             exactDestination.emplace(txtPathBackUp->Text());
         while (i < List1->ListCount()) {
@@ -538,6 +542,7 @@ void frmMain_BackUp::cmdBackUpNow() {
     // not written yet.
     vb::Quiet([] { copy_source::FinishCopies(); });
     vb::Quiet([] { platform::FlushArchiveBits(); });
+    exactDestination.reset();
     if (go == Go::Ended || ProgramEnded())
         return;
 

@@ -377,7 +377,9 @@ TEST_F(ExactNames, AFatDestinationRefusesTheSecondNameOfAPairOutLoud) {
         GTEST_SKIP() << mount.why();
     WriteRaw(src, "mix/a:b.txt", "a name FAT refuses");
 
-    for (const int mode : {1, 2}) {
+    // Copy mode twice: the second run finds the first one's copies there, and
+    // its last copies are still in hand when the walk ends.
+    for (const int mode : {1, 1, 2}) {
         SCOPED_TRACE(mode);
         const QString to = fat + (mode == 1 ? "/copy" : "/sync");
         QDir().mkpath(to);
