@@ -100,14 +100,22 @@ QString HostText(const char* bytes, qsizetype size) {
 }
 
 QByteArray HostBytes(const QString& text) {
+    bool surelyUtf8 = false;
+    return HostBytes(text, &surelyUtf8);
+}
+
+QByteArray HostBytes(const QString& text, bool* surelyUtf8) {
     bool plain = true;
+    bool surrogates = false;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u == kBackslashInName || (u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF)) {
             plain = false;
             break;
         }
+        surrogates |= QChar::isSurrogate(u);
     }
+    *surelyUtf8 = plain && !surrogates;
     if (plain)
         return text.toUtf8();
     QByteArray out;

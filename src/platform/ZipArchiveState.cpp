@@ -468,10 +468,9 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     const QString name = entryNameFor(storedAs.isEmpty() ? windowsPath : storedAs, storePath);
     // The name's own bytes, as the file has it: flagged as UTF-8 only when
     // it is UTF-8 (a name of other bytes is stored raw, without the flag).
-    // (An ASCII name, the usual one, is its own bytes and UTF-8 as it stands.)
-    const bool ascii = QtPrivate::isAscii(QStringView(name));
-    const QByteArray rawName = ascii ? name.toLatin1() : HostBytes(name);
-    const quint32 nameFlags = ascii || IsUtf8(rawName) ? kFlagUtf8 : 0;
+    bool surelyUtf8 = false;
+    const QByteArray rawName = HostBytes(name, &surelyUtf8);
+    const quint32 nameFlags = surelyUtf8 || IsUtf8(rawName) ? kFlagUtf8 : 0;
     if (name.isEmpty() || rawName.size() > 0xFFFF)
         raiseFor(vb::errBadFileNameOrNumber, windowsPath);
     // The source is opened first: a file that cannot be read leaves the archive untouched.
