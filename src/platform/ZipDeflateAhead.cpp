@@ -285,8 +285,10 @@ DeflateAhead::~DeflateAhead() {
 
 void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int level, const QList<qint64>& sizes) {
     size_t toWake = 0;
+    size_t idleAtQueue = 0;
     {
         std::lock_guard lk(m_);
+        idleAtQueue = idleWorkers_;
         toWake = std::min(size_t(files.size()), idleWorkers_);
         const bool sized = sizes.size() == files.size();
         for (qsizetype i = 0; i < files.size(); ++i) {
@@ -308,9 +310,13 @@ void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int l
     }
     // A wake for each new file, up to the workers idle: a woken worker takes
     // job after job until none is left, and busy ones look again when done,
-    // so waking more would only cost the writer and the kernel.
-    for (size_t i = 0; i < toWake; ++i)
-        wake_.notify_one();
+    // so waking more would only cost the writer and the kernel. (When every
+    // idle one is needed, one call wakes them all.)
+    if (toWake > 0 && toWake >= idleAtQueue)
+        wake_.notify_all();
+    else
+        for (size_t i = 0; i < toWake; ++i)
+            wake_.notify_one();
     // A worker for each file queued, up to the number asked for: a run of a
     // few files starts no threads that would find nothing to do.
     filesQueued_ += quint64(files.size());
