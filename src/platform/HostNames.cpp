@@ -100,6 +100,25 @@ QString HostText(const char* bytes, qsizetype size) {
 }
 
 QByteArray HostBytes(const QString& text) {
+    bool surelyUtf8 = false;
+    return HostBytes(text, &surelyUtf8);
+}
+
+QByteArray HostBytes(const QString& text, bool* surelyUtf8) {
+    // The usual name holds no surrogate (nor so an escaped byte) and no
+    // stand-in: its bytes are its UTF-8.
+    const char16_t* const p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    bool usual = true;
+    for (qsizetype i = 0; i < size; ++i) {
+        if ((p[i] & 0xF800) == 0xD800 || p[i] == kBackslashInName) {
+            usual = false;
+            break;
+        }
+    }
+    *surelyUtf8 = usual;
+    if (usual)
+        return text.toUtf8();
     bool plain = true;
     for (const QChar c : text) {
         const char16_t u = c.unicode();

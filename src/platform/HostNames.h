@@ -18,6 +18,9 @@
 namespace platform {
 
 QByteArray HostBytes(const QString& text);
+// The same, telling in *surelyUtf8 whether the bytes are UTF-8 by how they
+// were made (a name without surrogates or stand-ins); when false, they may be.
+QByteArray HostBytes(const QString& text, bool* surelyUtf8);
 QString HostText(const char* bytes, qsizetype size);
 inline QString HostText(const char* bytes) { return HostText(bytes, qsizetype(qstrlen(bytes))); }
 inline QString HostText(const QByteArray& bytes) { return HostText(bytes.constData(), bytes.size()); }

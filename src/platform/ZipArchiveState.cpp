@@ -152,24 +152,28 @@ QString ZipArchiveState::entryNameFor(const QString& windowsPath, bool storePath
     // part below the drive as it stands.
     const qsizetype n = windowsPath.size();
     if (n >= 4 && windowsPath[1] == ':' && windowsPath[2] == '\\') {
+        // The stored name is made while the path is looked over.
+        const char16_t* const p = reinterpret_cast<const char16_t*>(windowsPath.constData());
+        QString name(storePath ? n - 3 : 0, Qt::Uninitialized);
+        char16_t* const out = storePath ? reinterpret_cast<char16_t*>(name.data()) : nullptr;
         bool plain = true;
         qsizetype part = 3;   // where the current component starts
         for (qsizetype i = 3; i <= n && plain; ++i) {
-            if (i < n && windowsPath[i] == '/') {
+            const char16_t c = i < n ? p[i] : u'\\';
+            if (c == u'/') {
                 plain = false;
-            } else if (i == n || windowsPath[i] == '\\') {
+            } else if (c == u'\\') {
                 const qsizetype len = i - part;
-                plain = len > 0 && !(windowsPath[part] == '.' && (len == 1 || (len == 2 && windowsPath[part + 1] == '.')));
+                plain = len > 0 && !(p[part] == u'.' && (len == 1 || (len == 2 && p[part + 1] == u'.')));
                 part = i + 1;
+                if (out && i < n)
+                    out[i - 3] = u'/';
+            } else if (out) {
+                out[i - 3] = c;
             }
         }
-        if (plain) {
-            if (!storePath)
-                return windowsPath.mid(windowsPath.lastIndexOf('\\') + 1);
-            QString name = windowsPath.mid(3);
-            name.replace('\\', '/');
-            return name;
-        }
+        if (plain)
+            return storePath ? name : windowsPath.mid(windowsPath.lastIndexOf('\\') + 1);
     }
     QString p = windowsPath;
     p.replace('/', '\\');
@@ -464,8 +468,9 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     const QString name = entryNameFor(storedAs.isEmpty() ? windowsPath : storedAs, storePath);
     // The name's own bytes, as the file has it: flagged as UTF-8 only when
     // it is UTF-8 (a name of other bytes is stored raw, without the flag).
-    const QByteArray rawName = HostBytes(name);
-    const quint32 nameFlags = IsUtf8(rawName) ? kFlagUtf8 : 0;
+    bool surelyUtf8 = false;
+    const QByteArray rawName = HostBytes(name, &surelyUtf8);
+    const quint32 nameFlags = surelyUtf8 || IsUtf8(rawName) ? kFlagUtf8 : 0;
     if (name.isEmpty() || rawName.size() > 0xFFFF)
         raiseFor(vb::errBadFileNameOrNumber, windowsPath);
     // The source is opened first: a file that cannot be read leaves the archive untouched.

@@ -284,8 +284,12 @@ DeflateAhead::~DeflateAhead() {
 }
 
 void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int level, const QList<qint64>& sizes) {
+    size_t toWake = 0;
+    size_t idleAtQueue = 0;
     {
         std::lock_guard lk(m_);
+        idleAtQueue = idleWorkers_;
+        toWake = std::min(size_t(files.size()), idleWorkers_);
         const bool sized = sizes.size() == files.size();
         for (qsizetype i = 0; i < files.size(); ++i) {
             auto job = std::make_shared<Job>();
@@ -304,8 +308,15 @@ void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int l
             queue_.push_back(std::move(job));
         }
     }
-    // One wake for the whole list: the workers then take job after job.
-    wake_.notify_all();
+    // A wake for each new file, up to the workers idle: a woken worker takes
+    // job after job until none is left, and busy ones look again when done,
+    // so waking more would only cost the writer and the kernel. (When every
+    // idle one is needed, one call wakes them all.)
+    if (toWake > 0 && toWake >= idleAtQueue)
+        wake_.notify_all();
+    else
+        for (size_t i = 0; i < toWake; ++i)
+            wake_.notify_one();
     // A worker for each file queued, up to the number asked for: a run of a
     // few files starts no threads that would find nothing to do.
     filesQueued_ += quint64(files.size());
@@ -521,7 +532,9 @@ void DeflateAhead::work() {
         std::shared_ptr<Job> job;
         {
             std::unique_lock lk(m_);
+            ++idleWorkers_;
             wake_.wait(lk, [&] { return ending_ || (job = pickLocked()) != nullptr; });
+            --idleWorkers_;
             if (ending_)
                 return;
             job->state = Job::Working;

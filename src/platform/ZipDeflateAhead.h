@@ -176,6 +176,7 @@ private:
     std::condition_variable room_;    // workers: room was freed
     std::condition_variable done_;    // the writer: a job finished
     int waitingForRoom_ = 0;
+    size_t idleWorkers_ = 0;                   // workers waiting on wake_ for a job
     bool writerWaiting_ = false;
     const Job* awaited_ = nullptr;             // the file the writer waits for in take()
     std::deque<std::shared_ptr<Job>> queue_;   // not yet taken by the writer, in order

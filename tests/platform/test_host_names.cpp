@@ -37,6 +37,24 @@ TEST(HostNames, EveryNameComesBackByteForByte) {
         }
         EXPECT_FALSE(text.contains(QLatin1Char('\\')));
         EXPECT_EQ(HostBytes(text), c.bytes);
+        // Bytes said to be UTF-8 by how they were made are UTF-8 (and the
+        // same bytes as without the question).
+        bool surelyUtf8 = false;
+        EXPECT_EQ(HostBytes(text, &surelyUtf8), c.bytes);
+        if (surelyUtf8) {
+            EXPECT_TRUE(platform::IsUtf8(c.bytes));
+        }
+    }
+    // Names of lone surrogates are never taken as UTF-8 without a look.
+    for (const QString& odd : {QString(QChar(0xD800)), QString(QChar(0xDC10)) + "x", QStringLiteral("caf") + QChar(0xDCE9)}) {
+        bool surelyUtf8 = true;
+        HostBytes(odd, &surelyUtf8);
+        EXPECT_FALSE(surelyUtf8);
+    }
+    {
+        bool surelyUtf8 = false;
+        HostBytes(QStringLiteral("\u00e9t\u00e9 report.txt"), &surelyUtf8);
+        EXPECT_TRUE(surelyUtf8);
     }
     // Archives flag a name as UTF-8 only when it is.
     EXPECT_TRUE(platform::IsUtf8("\xc3\xa9t\xc3\xa9 back\\slash"));

@@ -178,6 +178,8 @@ TEST(ZipArchive, EntryNamesAreThePathBelowTheRoot) {
         {"C:\\a\\b\\", "a/b"},
         {"C:\\a\\b\\..", "a"},
         {"C:\\a\\b/c", "a/b/c"},
+        {"C:\\Bücher\\Ärger über.txt", "Bücher/Ärger über.txt"},
+        {"C:\\x", "x"},
     };
     for (const Case& k : cases)
         EXPECT_EQ(platform::ZipArchiveState::entryNameFor(k.path, true), QString::fromUtf8(k.name)) << k.path;
