@@ -508,7 +508,7 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     if (selfKnown_ && selfDev_ == st.st_dev && selfIno_ == st.st_ino)
         raiseFor(vb::errPathFileAccess, windowsPath, QStringLiteral("the archive cannot hold itself"));
     if (!ahead)
-        ::posix_fadvise(src.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        AdviseSequentialRead(src.fd, st.st_size);
 
     openWriter();
 

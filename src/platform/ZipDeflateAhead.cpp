@@ -205,6 +205,12 @@ int OpenSourceFile(const QByteArray& encodedHostPath) {
     return fd;
 }
 
+void AdviseSequentialRead(int fd, qint64 size) {
+    constexpr qint64 kFirstReadAhead = qint64(128) << 10;
+    if (size > kFirstReadAhead)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 // --- DeflateAhead ----------------------------------------------------------
 
 struct DeflatedFile::Stream {
@@ -657,7 +663,7 @@ void DeflateAhead::work() {
                 }
             }
         }
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        AdviseSequentialRead(fd, size);
         std::vector<unsigned char>& data = out->data;
         const int spillFd = out->spillFd;
         quint64 spilledBytes = 0;
@@ -728,7 +734,7 @@ void DeflateAhead::stream(const std::shared_ptr<Job>& job, std::unique_ptr<Defla
         // then comes whole, without a wait for each piece).
         job->out = std::move(out);
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    AdviseSequentialRead(fd, qint64(expected));
     // The writer's file may run a few pieces ahead of it; a later file a
     // few less, so that one large file never keeps the small ones after it
     // from being read.

@@ -74,6 +74,12 @@ private:
 // the file's place must not wait for a writer).
 int OpenSourceFile(const QByteArray& encodedHostPath);
 
+// Tells the system that an open source file of this size is read from its
+// start to its end. A file within the first read-ahead the system makes of
+// any file comes in one read anyway, so it is spared the call (one system
+// call fewer for each small file).
+void AdviseSequentialRead(int fd, qint64 size);
+
 class DeflateAhead;
 
 // A piece of a stored file's bytes as a worker read them.
