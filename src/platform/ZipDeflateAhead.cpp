@@ -24,7 +24,6 @@ std::atomic<size_t> peakEver{0};
 std::atomic<size_t> earlyEver{0};
 }
 
-
 // --- FileDeflater ----------------------------------------------------------
 
 #ifdef VAULTORA_CRC_FOLD
@@ -501,6 +500,18 @@ void DeflateAhead::ResetPeakHeldEver() {
 }
 size_t DeflateAhead::EarlyStartsEver() { return earlyEver.load(); }
 
+DeflateAhead::Reserve DeflateAhead::reserveFor(qint64 size) const {
+    const size_t need = size_t(compressBound(uLong(std::min<qint64>(size, 0x7FFFFFFF))));
+    // A large output goes to a file without a name beside the archive.
+    return {need, size >= qint64(jobLimit_) || need > jobLimit_};
+}
+
+bool DeflateAhead::fitsLocked(const Reserve& r, bool early) const {
+    if (r.spill)
+        return spilled_ + r.need <= spillBound_ && (!early || earlySpilled_ + r.need <= earlySpillBound());
+    return held_ + r.need <= bound_ - jobLimit_ && (!early || earlyHeld_ + r.need <= earlyBound());
+}
+
 std::shared_ptr<DeflateAhead::Job> DeflateAhead::pickLocked() {
     // The largest file not yet picked whose output has room now, while a
     // worker is left for the files in their order.
@@ -511,11 +522,7 @@ std::shared_ptr<DeflateAhead::Job> DeflateAhead::pickLocked() {
                 it = large_.erase(it);
                 continue;
             }
-            const size_t need = size_t(compressBound(uLong(std::min<qint64>(j->listedSize, 0x7FFFFFFF))));
-            const bool spill = j->listedSize >= qint64(jobLimit_) || need > jobLimit_;
-            const bool room = spill ? spilled_ + need <= spillBound_ && earlySpilled_ + need <= earlySpillBound()
-                                    : held_ + need <= bound_ - jobLimit_ && earlyHeld_ + need <= earlyBound();
-            if (!room) {
+            if (!fitsLocked(reserveFor(j->listedSize), true)) {
                 ++it;
                 continue;
             }
@@ -609,10 +616,9 @@ void DeflateAhead::work() {
             stream(job, std::move(out), fd);
             continue;
         }
-        const size_t need =
-            out->method == 0 ? size_t(size) : size_t(compressBound(uLong(std::min<qint64>(size, 0x7FFFFFFF))));
-        // A large output goes to a file without a name beside the archive.
-        const bool spill = size >= qint64(jobLimit_) || need > jobLimit_;
+        const Reserve reserve = reserveFor(size);
+        const size_t need = reserve.need;
+        const bool spill = reserve.spill;
         if (spill && !out->zip64 && !spillFolder_.isEmpty())
             out->spillFd = ::open(spillFolder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (spill && out->spillFd < 0) {
@@ -627,9 +633,7 @@ void DeflateAhead::work() {
             const auto roomNow = [&] {
                 if (ending_ || job->dropped || (!queue_.empty() && queue_.front() == job))
                     return true;
-                if (job->early && !(spill ? earlySpilled_ + need <= earlySpillBound() : earlyHeld_ + need <= earlyBound()))
-                    return false;
-                return spill ? spilled_ + need <= spillBound_ : held_ + need <= bound_ - jobLimit_;
+                return fitsLocked(reserve, job->early);
             };
             if (job->early && !roomNow()) {
                 lk.unlock();

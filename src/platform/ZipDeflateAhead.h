@@ -153,6 +153,16 @@ private:
     struct Job;
     void work();
     std::shared_ptr<Job> pickLocked();
+    // What deflating a file of a size reserves: bytes of memory, or of the
+    // spill folder for a large output.
+    struct Reserve {
+        size_t need;
+        bool spill;
+    };
+    Reserve reserveFor(qint64 size) const;
+    // Whether the reserve fits its bound now; a file picked before its turn
+    // also within the share of such files.
+    bool fitsLocked(const Reserve& r, bool early) const;
     void dropLocked(const std::shared_ptr<Job>& job);
     void popFrontLocked(bool drop);
     void releaseLocked(Job& job);
