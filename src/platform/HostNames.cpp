@@ -119,16 +119,8 @@ QByteArray HostBytes(const QString& text, bool* surelyUtf8) {
     *surelyUtf8 = usual;
     if (usual)
         return text.toUtf8();
-    bool plain = true;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == kBackslashInName || (u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF)) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain)
-        return text.toUtf8();
+    // Otherwise the stand-ins become "\" and the escapes their bytes; the
+    // rest (surrogate pairs among it) is UTF-8.
     QByteArray out;
     out.reserve(text.size() * 3);
     qsizetype run = 0;
