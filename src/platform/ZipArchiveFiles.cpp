@@ -17,7 +17,7 @@ ZipArchiveEntry ZipArchiveFiles::Item(qint32 index) const {
 }
 
 ZipEntryFigures ZipArchiveFiles::Figures(qint32 index) const {
-    const ZipEntryHead& r = state_->directory().head(size_t(state_->physicalIndex(index)));
+    const ZipEntryHead r = state_->directory().head(size_t(state_->physicalIndex(index)));
     ZipEntryFigures f;
     f.compressed = qint64(r.compressedSize);
     f.uncompressed = qint64(r.uncompressedSize);

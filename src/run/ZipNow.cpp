@@ -61,7 +61,8 @@ bool frmMain_BackUp::WriteToZip(const QString& File, const QString& StoredAs) {
     qint32 after = -1;         // the index of the stored entry
 
     const QString shownAs = StoredAs.isEmpty() ? File : StoredAs;
-    auto nameField = [&] { return archive_log::NameField(shorten_path(shownAs, archive_log::kNameWidth)); };
+    // (By value: the stored line may be made after this call has returned.)
+    auto nameField = [this, shownAs] { return archive_log::NameField(shorten_path(shownAs, archive_log::kNameWidth)); };
     auto entryCount = [&]() -> qint32 {
         if (!ZipArchive)
             vb::Raise(vb::errObjectNotSet);
@@ -233,10 +234,7 @@ bool frmMain_BackUp::WriteToZip(const QString& File, const QString& StoredAs) {
     const bool toArchiveLog = chkWriteLog->Value() == 1;
     if (storedLine && !toArchiveLog) {
         r.Next(20, [&] {
-            LogLineSoon([this, shownAs, u, c] {
-                return archive_log::StoredLine(
-                        archive_log::NameField(shorten_path(shownAs, archive_log::kNameWidth)), u, c);
-            });
+            LogLineSoon([nameField, u, c] { return archive_log::StoredLine(nameField(), u, c); });
         });
     } else {
         if (storedLine)
