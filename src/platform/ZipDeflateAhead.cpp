@@ -22,6 +22,21 @@ constexpr size_t kIoBlock = size_t(1) << 20;
 constexpr size_t kSmallestPiece = 4096;
 std::atomic<size_t> peakEver{0};
 std::atomic<size_t> earlyEver{0};
+
+// The read-ahead's lock is held for a few hundred instructions at a time, by
+// the writer and every worker. A thread that finds it taken spins a moment
+// before it sleeps: one that sleeps costs whoever unlocks next a system call
+// to wake it, and the writer unlocks it for every file.
+std::unique_lock<std::mutex> lockBriefly(std::mutex& m) {
+    for (int i = 0; i < 128; ++i) {
+        if (m.try_lock())
+            return std::unique_lock<std::mutex>(m, std::adopt_lock);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        _mm_pause();
+#endif
+    }
+    return std::unique_lock<std::mutex>(m);
+}
 }
 
 // --- FileDeflater ----------------------------------------------------------
@@ -252,7 +267,7 @@ DeflatedFile::~DeflatedFile() {
     if (stream && owner) {
         bool roomFreed = false;
         {
-            std::lock_guard lk(owner->m_);
+            const auto lk = lockBriefly(owner->m_);
             roomFreed = owner->abandonLocked(*stream) && owner->waitingForRoom_ > 0;
         }
         if (roomFreed)
@@ -270,7 +285,7 @@ DeflateAhead::DeflateAhead(size_t boundBytes, int threads, const QByteArray& spi
 
 DeflateAhead::~DeflateAhead() {
     {
-        std::lock_guard lk(m_);
+        const auto lk = lockBriefly(m_);
         ending_ = true;
         for (const auto& j : queue_) {
             j->dropped = true;
@@ -290,10 +305,8 @@ DeflateAhead::~DeflateAhead() {
 
 void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int level, const QList<qint64>& sizes) {
     size_t toWake = 0;
-    size_t idleAtQueue = 0;
     {
-        std::lock_guard lk(m_);
-        idleAtQueue = idleWorkers_;
+        const auto lk = lockBriefly(m_);
         toWake = std::min(size_t(files.size()), idleWorkers_);
         const bool sized = sizes.size() == files.size();
         for (qsizetype i = 0; i < files.size(); ++i) {
@@ -313,15 +326,11 @@ void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int l
             queue_.push_back(std::move(job));
         }
     }
-    // A wake for each new file, up to the workers idle: a woken worker takes
-    // job after job until none is left, and busy ones look again when done,
-    // so waking more would only cost the writer and the kernel. (When every
-    // idle one is needed, one call wakes them all.)
-    if (toWake > 0 && toWake >= idleAtQueue)
-        wake_.notify_all();
-    else
-        for (size_t i = 0; i < toWake; ++i)
-            wake_.notify_one();
+    // One idle worker is woken; it wakes the next while files are left for
+    // it (see work()), so that the wakes are paid by the workers rather than
+    // by the writer, and busy workers look again when done.
+    if (toWake > 0)
+        wake_.notify_one();
     // A worker for each file queued, up to the number asked for: a run of a
     // few files starts no threads that would find nothing to do.
     filesQueued_ += quint64(files.size());
@@ -377,7 +386,7 @@ void DeflateAhead::givePieceLocked(StoredPiece&& piece) {
 }
 
 void DeflateAhead::givePiece(StoredPiece&& piece) {
-    std::lock_guard lk(m_);
+    const auto lk = lockBriefly(m_);
     givePieceLocked(std::move(piece));
 }
 
@@ -394,7 +403,7 @@ bool DeflateAhead::freedEnough(size_t bytes) {
 
 bool DeflateAhead::nextPiece(DeflatedFile& file, StoredPiece* piece) {
     DeflatedFile::Stream& s = *file.stream;
-    std::unique_lock lk(m_);
+    auto lk = lockBriefly(m_);
     if (s.ready.empty() && !s.ended) {
         // Its worker may have gone to wait for room before the file was the
         // writer's: it goes beyond the bound now.
@@ -438,7 +447,7 @@ void DeflateAhead::dropLocked(const std::shared_ptr<Job>& job) {
 }
 
 std::unique_ptr<DeflatedFile> DeflateAhead::take(const QString& key, int level) {
-    std::unique_lock lk(m_);
+    auto lk = lockBriefly(m_);
     const auto it = std::find_if(queue_.begin(), queue_.end(),
                                  [&](const auto& j) { return j->key == key && j->level == level; });
     if (it == queue_.end())
@@ -482,7 +491,7 @@ std::unique_ptr<DeflatedFile> DeflateAhead::take(const QString& key, int level) 
 
 void DeflateAhead::clear() {
     {
-        std::lock_guard lk(m_);
+        const auto lk = lockBriefly(m_);
         for (const auto& j : queue_)
             dropLocked(j);
         queue_.clear();
@@ -543,20 +552,24 @@ void DeflateAhead::work() {
     FileDeflater deflater;
     for (;;) {
         std::shared_ptr<Job> job;
+        bool wakeNext = false;
         {
-            std::unique_lock lk(m_);
+            auto lk = lockBriefly(m_);
             ++idleWorkers_;
             wake_.wait(lk, [&] { return ending_ || (job = pickLocked()) != nullptr; });
             --idleWorkers_;
             if (ending_)
                 return;
             job->state = Job::Working;
+            wakeNext = idleWorkers_ > 0 && (next_ < queue_.size() || !large_.empty());
         }
+        if (wakeNext)
+            wake_.notify_one();
         // A file picked ahead of its turn that finds no room at once goes
         // back to wait for its turn: a worker never waits for room on a
         // file that the files before it could be waiting for.
         auto unpick = [&] {
-            std::lock_guard lk(m_);
+            const auto lk = lockBriefly(m_);
             job->early = false;
             --earlyActive_;
             job->state = Job::Queued;
@@ -568,7 +581,7 @@ void DeflateAhead::work() {
             bool roomFreed = false;
             bool writerWaits = false;
             {
-                std::lock_guard lk(m_);
+                const auto lk = lockBriefly(m_);
                 if (job->early)
                     --earlyActive_;
                 if (job->dropped) {
@@ -629,7 +642,7 @@ void DeflateAhead::work() {
             // Room: within the bound less one file's share, or beyond it for
             // the file the writer will take next (so the writer never waits
             // on a worker that waits on the writer).
-            std::unique_lock lk(m_);
+            auto lk = lockBriefly(m_);
             const auto roomNow = [&] {
                 if (ending_ || job->dropped || (!queue_.empty() && queue_.front() == job))
                     return true;
@@ -706,7 +719,7 @@ void DeflateAhead::work() {
         }
         if (failed || out->result.gaveUp) {
             {
-                std::lock_guard lk(m_);
+                const auto lk = lockBriefly(m_);
                 releaseLocked(*job);
             }
             finish(Job::Left, nullptr);
@@ -728,7 +741,7 @@ void DeflateAhead::stream(const std::shared_ptr<Job>& job, std::unique_ptr<Defla
     const quint64 expected = quint64(out->st.st_size);
     bool writerWaits = false;
     {
-        std::lock_guard lk(m_);
+        const auto lk = lockBriefly(m_);
         if (job->dropped) {
             out->owner = nullptr;
             job->state = Job::Left;
@@ -759,7 +772,7 @@ void DeflateAhead::stream(const std::shared_ptr<Job>& job, std::unique_ptr<Defla
         StoredPiece piece;
         piece.capacity = capacity;
         {
-            std::unique_lock lk(m_);
+            auto lk = lockBriefly(m_);
             for (;;) {
                 if (ending_ || job->dropped || s->abandoned)
                     break;
@@ -827,7 +840,7 @@ void DeflateAhead::stream(const std::shared_ptr<Job>& job, std::unique_ptr<Defla
             readErrno = ENOMEM, atEnd = true;
         bool roomFreed = false;
         {
-            std::lock_guard lk(m_);
+            const auto lk = lockBriefly(m_);
             if (job->state == Job::Working)
                 job->state = Job::Streaming;
             if (piece.size > 0 && !s->abandoned && !job->dropped && !ending_) {
@@ -855,7 +868,7 @@ void DeflateAhead::stream(const std::shared_ptr<Job>& job, std::unique_ptr<Defla
     }
     // Given up (dropped, abandoned or the end of the read-ahead): nothing more comes.
     {
-        std::lock_guard lk(m_);
+        const auto lk = lockBriefly(m_);
         if (s->ended)
             return;
         s->ended = true;
