@@ -231,6 +231,29 @@ bool DirUncopyable(const QString& folderHost, QStringList* names) {
     return true;
 }
 
+bool ListFolderAsDir(const QString& folderHost, const QString& namePattern, int attributes, qsizetype most,
+                     QStringList* names, QStringList* uncopyable) {
+    names->clear();
+    uncopyable->clear();
+    if (attributes & (vbDirectory | vbVolume))
+        return false;
+    HostFolderReader reader;
+    if (!reader.open(folderHost))
+        return false;
+    reader.keepUncopyable(uncopyable);
+    const WindowsPattern pattern(namePattern);
+    QString name;
+    EntryKind kind = EntryKind::Missing;
+    while (reader.next(&name, &kind, nullptr)) {
+        if (!pattern.matches(name) || !admitted(name, kind, attributes))
+            continue;
+        if (names->size() >= most)
+            return false;
+        names->append(name);
+    }
+    return true;
+}
+
 std::vector<FindRecord> FindEntries(const QString& pattern, int attributeMask) {
     std::vector<FindRecord> out;
     if (pattern.isEmpty())

@@ -55,6 +55,14 @@ QString Dir();
 // in the same pass. False when the last search was not of that folder or
 // did not reach its end.
 bool DirUncopyable(const QString& folderHost, QStringList* names);
+// The names a Dir search of one folder hands out, read in one pass without
+// Dir's own state, so that any thread may read a folder: `folderHost` is the
+// folder already mapped, `namePattern` the search's last part ("*.*"), and
+// `attributes` without vbDirectory (no "." or ".."). `uncopyable` receives
+// what DirUncopyable would. False when the folder cannot be opened, or holds
+// more than `most` such names.
+bool ListFolderAsDir(const QString& folderHost, const QString& namePattern, int attributes, qsizetype most,
+                     QStringList* names, QStringList* uncopyable);
 
 // The entries of a search, as records, in the file system's order, with the
 // attribute rules of Dir (attributeMask vbHidden | vbSystem | vbDirectory

@@ -11,6 +11,7 @@
 #include "platform/HostFiles.h"
 #include "platform/PathResolver.h"
 #include "platform/ScriptingFileSystem.h"
+#include "run/FolderLookAhead.h"
 #include "platform/FileSystem.h"
 #include "settings/FilterMasks.h"
 #include "ui/frmMain_BackUp.h"
@@ -33,7 +34,7 @@ QDate lastWriteDay(const QString& file) {
 
 }  // namespace
 
-void frmMain_BackUp::Find_Files(const QString& Mask) {
+void frmMain_BackUp::Find_Files(const QString& Mask, const QStringList* listed, const QStringList* uncopyable) {
     vb::Handler h(QStringLiteral("Find_Files of Formular frmMain_BackUp"));
     h.Try([&] {
         // The folder with its trailing "\": the mask without its "*.*".
@@ -56,16 +57,20 @@ void frmMain_BackUp::Find_Files(const QString& Mask) {
         // The entries no mode can copy are named once the folder has been
         // listed (from the same pass over it when the listing reached its
         // end), before any of its files is handled.
+        qsizetype at = 0;
+        auto nextName = [&](bool first) {
+            if (listed)
+                return at < listed->size() ? listed->at(at++) : QString();
+            return first ? platform::Dir(Mask, FolderLookAhead::kEveryFile) : platform::Dir();
+        };
         auto list = [&] {
             qsizetype upper = FileList.size() - 1;
-            const int everyFile = platform::vbNormal | platform::vbReadOnly | platform::vbHidden |
-                                  platform::vbSystem;
-            QString name = platform::Dir(Mask, everyFile);
+            QString name = nextName(true);
             if (name.isEmpty())
                 return;
             FileList[upper - 1] = prefix + name;
             for (;;) {
-                name = platform::Dir();
+                name = nextName(false);
                 if (name.isEmpty())
                     return;
                 FileList[upper] = prefix + name;
@@ -76,23 +81,26 @@ void frmMain_BackUp::Find_Files(const QString& Mask) {
         try {
             list();
         } catch (...) {
-            ReportUncopyable(prefix);
+            ReportUncopyable(prefix, uncopyable);
             throw;
         }
-        ReportUncopyable(prefix);
+        ReportUncopyable(prefix, uncopyable);
     });
 }
 
 // The entries of a source folder that no mode can back up (FIFOs, sockets,
 // devices) are named in the error log, unless the user's filters leave them
 // out anyway.
-void frmMain_BackUp::ReportUncopyable(const QString& folder) {
+void frmMain_BackUp::ReportUncopyable(const QString& folder, const QStringList* listed) {
     QStringList names;
-    vb::Quiet([&] {
-        const QString host = platform::HostPathOrRaise(folder);
-        if (!platform::DirUncopyable(host, &names))
-            names = platform::ListUncopyableEntries(host);
-    });
+    if (listed)
+        names = *listed;
+    else
+        vb::Quiet([&] {
+            const QString host = platform::HostPathOrRaise(folder);
+            if (!platform::DirUncopyable(host, &names))
+                names = platform::ListUncopyableEntries(host);
+        });
     for (const QString& name : names) {
         if (name.startsWith(QLatin1Char('.')) && chkHiddenFolders->Value() == 0)
             continue;

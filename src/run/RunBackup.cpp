@@ -19,9 +19,12 @@
 #include "platform/Dialogs.h"
 #include "platform/HostFiles.h"
 #include "platform/Paths.h"
+#include "platform/PathResolver.h"
+#include "platform/ZipArchiveState.h"
 #include "platform/ZipArchiveComponent.h"
 #include "run/ArchivePaths.h"
 #include "run/CopyNow.h"
+#include "run/FolderLookAhead.h"
 #include "run/ProgramEnd.h"
 #include "run/RunDisplay.h"
 #include "run/SourceFolder.h"
@@ -136,15 +139,42 @@ void frmMain_BackUp::cmdBackUpNow() {
     int plannedUpTo = 0;               // entries below this were looked at for a plan
     int hintedAhead = 0;
     qint64 bytesAhead = 0;
-    auto planFolder = [&](const QString& mask) {
+    // The folders planned next are listed, and their files looked at, on a
+    // thread of their own while the archive is written (only where the
+    // archive reads ahead on threads too).
+    constexpr size_t kFoldersListedAhead = 8;
+    std::optional<FolderLookAhead> lookAhead;
+    int requestedUpTo = 0;  // entries below this were looked at for the look-ahead
+    auto listAhead = [&](int from) {
+        if (!lookAhead)
+            return;
+        for (int k = std::max(requestedUpTo, from); k < List1->ListCount() && lookAhead->pending() < kFoldersListedAhead;
+             ++k) {
+            requestedUpTo = k + 1;
+            const QString next = List1->List(k);
+            if (!isTickedFolder(k, next))
+                continue;
+            const platform::HostPath mapped = platform::ResolveWindowsPath(vb::Left(next, vb::Len(next) - 3));
+            if (mapped.ok())
+                lookAhead->request(k, next, mapped.path);
+        }
+    };
+    auto planFolder = [&](int index, const QString& mask) {
         FolderPlan plan;
+        listAhead(index + 1);
         // The folder is opened before it is listed: its files are looked at
         // in the folder whose listing is walked.
         SourceFolder folder;
-        folder.enter(vb::Left(mask, vb::Len(mask) - 3));
+        const QString prefix = vb::Left(mask, vb::Len(mask) - 3);
+        folder.enter(prefix);
+        const std::unique_ptr<FolderLookAhead::Listing> listed =
+                lookAhead ? lookAhead->take(index, mask, folder.host()) : nullptr;
         QStringList listing{QString()};
         std::swap(listing, FileList);
-        Find_Files(mask);
+        if (listed)
+            Find_Files(mask, &listed->names, &listed->uncopyable);
+        else
+            Find_Files(mask);
         std::swap(listing, FileList);
         plan.files = std::move(listing);
         const qint32 last = qint32(plan.files.size()) - 2;
@@ -155,7 +185,12 @@ void frmMain_BackUp::cmdBackUpNow() {
             // The drive table is not asked again for each file: the files
             // are those of the folder mapped and opened above (they are
             // read by the host paths found here, whatever is mounted later).
-            c.attr = AttributesAs16(folder.attributes(f, &c.host, &c.st, false));
+            // A file listed ahead was looked at then.
+            const bool seen = listed && j < listed->names.size() &&
+                              f.size() == prefix.size() + listed->names.at(j).size() &&
+                              f.endsWith(listed->names.at(j)) && f.startsWith(prefix);
+            c.attr = AttributesAs16(seen ? folder.attributesSeen(f, listed->seen[size_t(j)], &c.host, &c.st)
+                                         : folder.attributes(f, &c.host, &c.st, false));
             if (c.st.kind != platform::EntryKind::File)
                 c.host.clear();
             plan.bytes += qint64(sizeof(Choice) + 2 * sizeof(QString)) + (f.size() + c.host.size()) * 2;
@@ -345,6 +380,8 @@ void frmMain_BackUp::cmdBackUpNow() {
         // of the source files, each its own file (see ExactNamesBelow).
         if (!zipMode && chkUseCDRecorder->Value() == 0)
             exactDestination.emplace(txtPathBackUp->Text());
+        if (zipMode && platform::ZipArchiveState::readAheadThreads() > 0)
+            lookAhead.emplace();
         while (i < List1->ListCount()) {
             h.Erl = 40;
             if (!Update_Media()) {
@@ -380,7 +417,7 @@ void frmMain_BackUp::cmdBackUpNow() {
                     // that the archive reads and deflates ahead across them.
                     auto planned = plans.find(i);
                     if (planned == plans.end()) {
-                        planned = plans.emplace(i, planFolder(entry)).first;
+                        planned = plans.emplace(i, planFolder(i, entry)).first;
                         hint(planned->second);
                     } else {
                         hintedAhead -= planned->second.taken;
@@ -395,7 +432,7 @@ void frmMain_BackUp::cmdBackUpNow() {
                         const QString next = List1->List(k);
                         if (!isTickedFolder(k, next))
                             continue;
-                        FolderPlan& plan = plans.emplace(k, planFolder(next)).first->second;
+                        FolderPlan& plan = plans.emplace(k, planFolder(k, next)).first->second;
                         hint(plan);
                         hintedAhead += plan.taken;
                         bytesAhead += plan.bytes;

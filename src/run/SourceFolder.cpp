@@ -58,29 +58,54 @@ LookedAtFile& LookedAt() {
     return kept;
 }
 
+bool SourceFolder::plainName(const QString& file, QString* name) const {
+    *name = file.mid(windows_.size());
+    return !host_.isEmpty() && file.size() > windows_.size() && file.startsWith(windows_) &&
+           !name->contains(QLatin1Char('\\')) && !name->contains(QLatin1Char('/')) && *name != QLatin1String(".") &&
+           *name != QLatin1String("..");
+}
+
+qint32 SourceFolder::lookedAt(const QString& name, const platform::HostStat& seen, QString* host,
+                              platform::HostStat* st) const {
+    if (seen.kind == platform::EntryKind::Missing)
+        return -1;
+    const QString path = host_ == QLatin1String("/") ? QLatin1Char('/') + name : host_ + QLatin1Char('/') + name;
+    const quint32 a = platform::AttributesOf(path, seen);
+    if (host)
+        *host = path;
+    if (st)
+        *st = seen;
+    return qint32(a ? a : platform::kFileAttributeNormal);
+}
+
 qint32 SourceFolder::attributes(const QString& file, QString* host, platform::HostStat* st, bool fresh) const {
     if (host)
         host->clear();
     // Anything but a plain name of the folder is mapped as a whole.
-    const QString name = file.mid(windows_.size());
-    if (host_.isEmpty() || file.size() <= windows_.size() || !file.startsWith(windows_) ||
-        name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
-        name == QLatin1String("..") || (fresh && platform::DriveTable::Current() != table_))
+    QString name;
+    if (!plainName(file, &name) || (fresh && platform::DriveTable::Current() != table_))
         return GetAttributes(file);
     vb::Handler h(QStringLiteral("GetAttributes of Modul Vaultora_Sub"));
     qint32 result = -1;
     h.Try([&] {
-        const QString path = host_ == QLatin1String("/") ? QLatin1Char('/') + name : host_ + QLatin1Char('/') + name;
         const platform::HostStat seen =
-                open_ ? platform::StatHostAt(open_->fd, platform::HostBytes(name).constData()) : platform::StatHost(path);
-        if (seen.kind == platform::EntryKind::Missing)
-            return;
-        const quint32 a = platform::AttributesOf(path, seen);
-        result = qint32(a ? a : platform::kFileAttributeNormal);
-        if (host)
-            *host = path;
-        if (st)
-            *st = seen;
+                open_ ? platform::StatHostAt(open_->fd, platform::HostBytes(name).constData())
+                      : platform::StatHost(host_ == QLatin1String("/") ? QLatin1Char('/') + name
+                                                                       : host_ + QLatin1Char('/') + name);
+        result = lookedAt(name, seen, host, st);
     });
+    return result;
+}
+
+qint32 SourceFolder::attributesSeen(const QString& file, const platform::HostStat& seen, QString* host,
+                                    platform::HostStat* st) const {
+    if (host)
+        host->clear();
+    QString name;
+    if (!plainName(file, &name))
+        return attributes(file, host, st, false);
+    vb::Handler h(QStringLiteral("GetAttributes of Modul Vaultora_Sub"));
+    qint32 result = -1;
+    h.Try([&] { result = lookedAt(name, seen, host, st); });
     return result;
 }

@@ -28,11 +28,21 @@ public:
     // mapped and opened, the one whose listing is being walked.
     qint32 attributes(const QString& file, QString* host = nullptr, platform::HostStat* st = nullptr,
                       bool fresh = true) const;
+    // The same for a plain name of the folder's listing whose status was
+    // read already (`seen`: EntryKind::Missing when it was gone).
+    qint32 attributesSeen(const QString& file, const platform::HostStat& seen, QString* host,
+                          platform::HostStat* st) const;
+    // The host path the folder was mapped to: "" when it could not be.
+    const QString& host() const { return host_; }
     // The drive table the folder was mapped with: the current one whenever
     // `attributes` gave a host path.
     const std::shared_ptr<const platform::DriveTable>& table() const { return table_; }
 
 private:
+    // The name of `file` in the folder, when it is a plain name of it.
+    bool plainName(const QString& file, QString* name) const;
+    // What a look at the plain name saw: its attributes, host path and status.
+    qint32 lookedAt(const QString& name, const platform::HostStat& seen, QString* host, platform::HostStat* st) const;
     struct OpenFolder {
         int fd = -1;
         ~OpenFolder();

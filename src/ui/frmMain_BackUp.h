@@ -383,7 +383,9 @@ private:
     void NoteWorkFile(const QString& path);
     void DeleteWorkFiles();
     void SendMailNoticeOnly();
-    void ReportUncopyable(const QString& folder);
+    // `listed`: the names the listing of the folder passed over, when it was
+    // read elsewhere.
+    void ReportUncopyable(const QString& folder, const QStringList* listed = nullptr);
     bool StoreTooLarge(const QString& File);
     void DeleteOldArchives();
     bool DecryptArchive(const QString& inPath, const QString& outPath);
@@ -445,7 +447,9 @@ public:
     // The archive attribute of the candidate file, set by the run per file.
     bool CurrentArchiveBit = false;
     // Lists the files of a folder entry ("<folder>\*.*") into FileList.
-    void Find_Files(const QString& Mask);
+    // `listed`, when given, are the names a Dir search of the folder gave
+    // (read ahead), with the entries it passed over that cannot be copied.
+    void Find_Files(const QString& Mask, const QStringList* listed = nullptr, const QStringList* uncopyable = nullptr);
     // True: the run skips the file.
     bool File_Filter(const QString& File);
     // The file name matches a mask of BackupExclusions / BackupInclusions.

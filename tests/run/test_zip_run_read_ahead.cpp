@@ -4,6 +4,10 @@
 // it after the file at work.
 #include "ZipRunFixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/ZipArchiveState.h"
 
 using namespace ziprun;
@@ -149,4 +153,49 @@ TEST_F(ZipRunReadAhead, StopEndsTheRunAfterTheFileAtWork) {
     EXPECT_TRUE(UnzipTestPasses(dest + QLatin1Char('/') + TodaysName(1)));
     EXPECT_TRUE(TempIsClean());
     EXPECT_EQ(ErrorLog().toStdString(), "");
+}
+
+// Folders listed ahead on their own thread hand the walk the names a listing
+// of its own gives: names that differ only in case, a name that is not
+// UTF-8, hidden files, a FIFO (named in the error log once) and a folder
+// that is gone by the time the walk comes to it.
+TEST_F(ZipRunReadAhead, FoldersListedAheadGiveTheSameArchiveAndErrorsAsTheWalkAlone) {
+    for (int d = 0; d < 14; ++d) {
+        const QString folder = QStringLiteral("d%1").arg(d, 2, 10, QLatin1Char('0'));
+        WriteSource(folder + QStringLiteral("/Note.txt"), "upper " + QByteArray::number(d));
+        WriteSource(folder + QStringLiteral("/note.txt"), "lower " + QByteArray::number(d));
+        WriteSource(folder + QStringLiteral("/.hidden"), "hidden");
+        WriteSource(folder + QStringLiteral("/sub/inner.txt"), "in a subfolder, not an entry of its own");
+        const QByteArray raw = QFile::encodeName(src + QLatin1Char('/') + folder) + "/caf\xe9.txt";
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "bytes", 5), 5);
+        ::close(fd);
+        AddSource(Win(src) + QLatin1Char('\\') + folder + QStringLiteral("\\*.*"));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(src + QStringLiteral("/d05/pipe")).constData(), 0644), 0);
+    AddSource(Win(src) + QStringLiteral("\\gone\\*.*"));
+    f().chkHiddenFolders->setValue(1);
+
+    QMap<QString, QByteArray> volumes[2];
+    QString errors[2];
+    for (const int threads : {0, 4}) {
+        SCOPED_TRACE(threads);
+        const int k = threads ? 1 : 0;
+        platform::ZipArchiveState::setReadAhead(threads, size_t(128) << 20);
+        Run();
+        volumes[k] = Volumes();
+        errors[k] = ErrorLog();
+        ASSERT_EQ(volumes[k].size(), 1);
+        const ZipListing archive = ReadWithPython(dest + QLatin1Char('/') + volumes[k].firstKey());
+        EXPECT_TRUE(archive.readable);
+        EXPECT_EQ(archive.entries.size(), 14 * 4);   // both twins, the raw name and the hidden file of each
+        QFile::remove(ErrorLogFile());
+        for (const QString& n : FilesIn(dest))
+            QFile::remove(dest + QLatin1Char('/') + n);
+        EXPECT_EQ(errors[k].count(QStringLiteral("pipe")), 1) << errors[k].toStdString();
+        EXPECT_TRUE(errors[k].contains(Win(src) + QStringLiteral("\\gone"))) << errors[k].toStdString();
+    }
+    EXPECT_TRUE(volumes[0] == volumes[1]);
+    EXPECT_EQ(errors[0].count(QLatin1Char('\n')), errors[1].count(QLatin1Char('\n')));
 }

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "run/FolderLookAhead.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/FileSystem.h"
+#include "platform/HostNames.h"
+#include "platform/PathResolver.h"
+
+const int FolderLookAhead::kEveryFile = platform::vbNormal | platform::vbReadOnly | platform::vbHidden | platform::vbSystem;
+
+FolderLookAhead::~FolderLookAhead() {
+    {
+        std::lock_guard lk(m_);
+        ending_ = true;
+    }
+    queued_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void FolderLookAhead::request(int index, const QString& mask, const QString& folderHost) {
+    if (folderHost.isEmpty())
+        return;
+    auto job = std::make_shared<Job>();
+    job->index = index;
+    job->mask = mask;
+    job->host = folderHost;
+    QString folder;
+    platform::SplitWindowsPath(mask, &folder, &job->namePattern);
+    if (job->namePattern.isEmpty())
+        return;
+    {
+        std::lock_guard lk(m_);
+        jobs_.push_back(std::move(job));
+    }
+    if (!thread_.joinable())
+        thread_ = std::thread([this] { work(); });
+    else
+        queued_.notify_one();
+}
+
+size_t FolderLookAhead::pending() const {
+    std::lock_guard lk(m_);
+    return jobs_.size();
+}
+
+std::unique_ptr<FolderLookAhead::Listing> FolderLookAhead::take(int index, const QString& mask,
+                                                                const QString& folderHost) {
+    std::unique_lock lk(m_);
+    const auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->index == index; });
+    if (it == jobs_.end())
+        return nullptr;
+    const std::shared_ptr<Job> job = *it;
+    if (job->state == Job::Working)
+        done_.wait(lk, [&] { return job->state == Job::Done; });
+    jobs_.erase(std::find(jobs_.begin(), jobs_.end(), job));
+    if (job->state != Job::Done || job->mask != mask || job->host != folderHost)
+        return nullptr;
+    return std::move(job->result);
+}
+
+void FolderLookAhead::work() {
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::unique_lock lk(m_);
+            queued_.wait(lk, [&] {
+                if (ending_)
+                    return true;
+                const auto it = std::find_if(jobs_.begin(), jobs_.end(),
+                                             [](const auto& j) { return j->state == Job::Queued; });
+                if (it != jobs_.end())
+                    job = *it;
+                return job != nullptr;
+            });
+            if (ending_)
+                return;
+            job->state = Job::Working;
+        }
+        std::unique_ptr<Listing> result = read(*job, ending_);
+        {
+            std::lock_guard lk(m_);
+            job->result = std::move(result);
+            job->state = Job::Done;
+        }
+        done_.notify_all();
+    }
+}
+
+std::unique_ptr<FolderLookAhead::Listing> FolderLookAhead::read(const Job& job, const std::atomic<bool>& ending) {
+    auto out = std::make_unique<Listing>();
+    if (!platform::ListFolderAsDir(job.host, job.namePattern, kEveryFile, kMostNames, &out->names, &out->uncopyable))
+        return nullptr;
+    // Each name is looked at in the folder that was listed.
+    const int fd = ::open(platform::HostBytes(job.host).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    out->seen.reserve(size_t(out->names.size()));
+    for (const QString& name : out->names) {
+        if (ending)
+            break;
+        out->seen.push_back(platform::StatHostAt(fd, platform::HostBytes(name).constData()));
+    }
+    ::close(fd);
+    if (out->seen.size() != size_t(out->names.size()))
+        return nullptr;
+    return out;
+}
