@@ -14,12 +14,13 @@ const int FolderLookAhead::kEveryFile = platform::vbNormal | platform::vbReadOnl
 
 FolderLookAhead::~FolderLookAhead() {
     {
-        std::lock_guard lk(m_);
-        ending_ = true;
+        std::lock_guard lk(shared_->m);
+        shared_->ending = true;
+        shared_->jobs.clear();
     }
-    queued_.notify_all();
+    shared_->queued.notify_all();
     if (thread_.joinable())
-        thread_.join();
+        thread_.detach();
 }
 
 void FolderLookAhead::request(int index, const QString& mask, const QString& folderHost) {
@@ -34,60 +35,62 @@ void FolderLookAhead::request(int index, const QString& mask, const QString& fol
     if (job->namePattern.isEmpty())
         return;
     {
-        std::lock_guard lk(m_);
-        jobs_.push_back(std::move(job));
+        std::lock_guard lk(shared_->m);
+        shared_->jobs.push_back(std::move(job));
     }
     if (!thread_.joinable())
-        thread_ = std::thread([this] { work(); });
+        thread_ = std::thread([shared = shared_] { work(shared); });
     else
-        queued_.notify_one();
+        shared_->queued.notify_one();
 }
 
 size_t FolderLookAhead::pending() const {
-    std::lock_guard lk(m_);
-    return jobs_.size();
+    std::lock_guard lk(shared_->m);
+    return shared_->jobs.size();
 }
 
 std::unique_ptr<FolderLookAhead::Listing> FolderLookAhead::take(int index, const QString& mask,
                                                                 const QString& folderHost) {
-    std::unique_lock lk(m_);
-    const auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->index == index; });
-    if (it == jobs_.end())
+    Shared& s = *shared_;
+    std::unique_lock lk(s.m);
+    const auto it = std::find_if(s.jobs.begin(), s.jobs.end(), [&](const auto& j) { return j->index == index; });
+    if (it == s.jobs.end())
         return nullptr;
     const std::shared_ptr<Job> job = *it;
     if (job->state == Job::Working)
-        done_.wait(lk, [&] { return job->state == Job::Done; });
-    jobs_.erase(std::find(jobs_.begin(), jobs_.end(), job));
+        s.done.wait(lk, [&] { return job->state == Job::Done; });
+    s.jobs.erase(std::find(s.jobs.begin(), s.jobs.end(), job));
     if (job->state != Job::Done || job->mask != mask || job->host != folderHost)
         return nullptr;
     return std::move(job->result);
 }
 
-void FolderLookAhead::work() {
+void FolderLookAhead::work(const std::shared_ptr<Shared>& shared) {
+    Shared& s = *shared;
     for (;;) {
         std::shared_ptr<Job> job;
         {
-            std::unique_lock lk(m_);
-            queued_.wait(lk, [&] {
-                if (ending_)
+            std::unique_lock lk(s.m);
+            s.queued.wait(lk, [&] {
+                if (s.ending)
                     return true;
-                const auto it = std::find_if(jobs_.begin(), jobs_.end(),
+                const auto it = std::find_if(s.jobs.begin(), s.jobs.end(),
                                              [](const auto& j) { return j->state == Job::Queued; });
-                if (it != jobs_.end())
+                if (it != s.jobs.end())
                     job = *it;
                 return job != nullptr;
             });
-            if (ending_)
+            if (s.ending)
                 return;
             job->state = Job::Working;
         }
-        std::unique_ptr<Listing> result = read(*job, ending_);
+        std::unique_ptr<Listing> result = read(*job, s.ending);
         {
-            std::lock_guard lk(m_);
+            std::lock_guard lk(s.m);
             job->result = std::move(result);
             job->state = Job::Done;
         }
-        done_.notify_all();
+        s.done.notify_all();
     }
 }
 

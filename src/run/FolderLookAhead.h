@@ -29,7 +29,7 @@ public:
     };
 
     FolderLookAhead() = default;
-    ~FolderLookAhead();  // drops what is queued or held and ends the thread
+    ~FolderLookAhead();  // drops what is queued or held; the thread ends by itself
     FolderLookAhead(const FolderLookAhead&) = delete;
     FolderLookAhead& operator=(const FolderLookAhead&) = delete;
 
@@ -61,13 +61,19 @@ private:
         enum State { Queued, Working, Done } state = Queued;
         std::unique_ptr<Listing> result;  // null when it could not be read whole
     };
-    void work();
+    // Shared with the thread, which may outlive this object: a folder on a
+    // file system that no longer answers must not hold up the end of a run
+    // that never comes to it.
+    struct Shared {
+        std::mutex m;
+        std::condition_variable queued;  // the thread: a folder was queued, or the end
+        std::condition_variable done;    // the walk: a folder was read
+        std::deque<std::shared_ptr<Job>> jobs;
+        std::atomic<bool> ending{false};
+    };
+    static void work(const std::shared_ptr<Shared>& shared);
     static std::unique_ptr<Listing> read(const Job& job, const std::atomic<bool>& ending);
 
-    mutable std::mutex m_;
-    std::condition_variable queued_;  // the thread: a folder was queued, or the end
-    std::condition_variable done_;    // the walk: a folder was read
-    std::deque<std::shared_ptr<Job>> jobs_;
-    std::atomic<bool> ending_{false};
+    const std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::thread thread_;  // started at the first request
 };
