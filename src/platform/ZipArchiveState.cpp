@@ -476,7 +476,8 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     // The source is opened first: a file that cannot be read leaves the archive untouched.
     // A file read ahead comes with what its worker found (its path was
     // mapped when it was queued); any other is mapped and read here.
-    std::unique_ptr<DeflatedFile> ahead = ahead_ ? ahead_->take(windowsPath, level) : nullptr;
+    std::unique_ptr<DeflatedFile> ahead = ahead_ ? ahead_->take(windowsPath, level, std::move(spareData_)) : nullptr;
+    spareData_ = {};
     SourceFile src;
     struct stat st {};
     if (ahead) {
@@ -577,6 +578,7 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
         const std::vector<unsigned char>& data = ahead->data;
         for (size_t at = 0; at < data.size(); at += kIoBlock)
             put(data.data() + at, std::min(kIoBlock, data.size() - at));
+        spareData_ = std::move(ahead->data);
     } else {
         read = deflater_.run(src.fd, method, level, zip64, put);
         if (read.deflateFailed)

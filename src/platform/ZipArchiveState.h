@@ -120,6 +120,7 @@ private:
 
     FileDeflater deflater_;
     std::unique_ptr<DeflateAhead> ahead_;
+    std::vector<unsigned char> spareData_;  // the last file's output, handed back at the next take
 };
 
 }  // namespace platform

@@ -446,8 +446,10 @@ void DeflateAhead::dropLocked(const std::shared_ptr<Job>& job) {
     // A job at work gives its room back when its worker sees the drop.
 }
 
-std::unique_ptr<DeflatedFile> DeflateAhead::take(const QString& key, int level) {
+std::unique_ptr<DeflatedFile> DeflateAhead::take(const QString& key, int level, std::vector<unsigned char>&& spare) {
     auto lk = lockBriefly(m_);
+    if (spare.capacity() > 0 && spare.capacity() <= kSpareLargest && spare_.size() < kSpareMost)
+        spare_.push_back(std::move(spare));
     const auto it = std::find_if(queue_.begin(), queue_.end(),
                                  [&](const auto& j) { return j->key == key && j->level == level; });
     if (it == queue_.end())
@@ -673,6 +675,11 @@ void DeflateAhead::work() {
             } else {
                 held_ += need;
                 job->reserved = need;
+                if (!spare_.empty() && need <= kSpareLargest) {
+                    out->data = std::move(spare_.back());
+                    out->data.clear();
+                    spare_.pop_back();
+                }
                 if (job->early)
                     earlyHeld_ += need;
                 size_t seen = peakEver.load();
