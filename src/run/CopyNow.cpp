@@ -167,16 +167,18 @@ class CopyWorkers {
 public:
     ~CopyWorkers() { stop(); }
 
-    // Worker threads for a run: two where there are cores to spare (more
-    // copy no faster: the file system's own work per file is shared);
-    // VAULTORA_COPY_THREADS overrides (0: every copy on this thread).
+    // Worker threads for a run: up to four where there are cores to spare
+    // (a few large files are then copied side by side, not one after the
+    // other; more copy small files no faster, as the file system's own work
+    // per file is shared); VAULTORA_COPY_THREADS overrides (0: every copy on
+    // this thread).
     static int& Threads() {
         static int n = [] {
             bool ok = false;
             const int forced = qEnvironmentVariableIntValue("VAULTORA_COPY_THREADS", &ok);
             if (ok)
                 return std::clamp(forced, 0, 16);
-            return std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 2);
+            return std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 4);
         }();
         return n;
     }
