@@ -476,8 +476,7 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     // The source is opened first: a file that cannot be read leaves the archive untouched.
     // A file read ahead comes with what its worker found (its path was
     // mapped when it was queued); any other is mapped and read here.
-    std::unique_ptr<DeflatedFile> ahead = ahead_ ? ahead_->take(windowsPath, level, std::move(spareData_)) : nullptr;
-    spareData_ = {};
+    std::unique_ptr<DeflatedFile> ahead = ahead_ ? ahead_->take(windowsPath, level, std::move(spent_)) : nullptr;
     SourceFile src;
     struct stat st {};
     if (ahead) {
@@ -578,7 +577,6 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
         const std::vector<unsigned char>& data = ahead->data;
         for (size_t at = 0; at < data.size(); at += kIoBlock)
             put(data.data() + at, std::min(kIoBlock, data.size() - at));
-        spareData_ = std::move(ahead->data);
     } else {
         read = deflater_.run(src.fd, method, level, zip64, put);
         if (read.deflateFailed)
@@ -637,6 +635,9 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
         hidden_.push_back(index);
         entries_.append(r, rawName);
     }
+    // What the worker made is handed back at the next take, for its memory.
+    if (ahead && DeflateAhead::Reusable(*ahead))
+        spent_ = std::move(ahead);
     if (failed)
         raiseErrno(readErrno, windowsPath, vb::errDeviceIO);
 }

@@ -120,7 +120,7 @@ private:
 
     FileDeflater deflater_;
     std::unique_ptr<DeflateAhead> ahead_;
-    std::vector<unsigned char> spareData_;  // the last file's output, handed back at the next take
+    std::unique_ptr<DeflatedFile> spent_;  // the last file read ahead, handed back at the next take
 };
 
 }  // namespace platform

@@ -446,10 +446,14 @@ void DeflateAhead::dropLocked(const std::shared_ptr<Job>& job) {
     // A job at work gives its room back when its worker sees the drop.
 }
 
-std::unique_ptr<DeflatedFile> DeflateAhead::take(const QString& key, int level, std::vector<unsigned char>&& spare) {
+bool DeflateAhead::Reusable(const DeflatedFile& file) {
+    return !file.stream && file.spillFd < 0 && file.data.capacity() <= kSpareLargest;
+}
+
+std::unique_ptr<DeflatedFile> DeflateAhead::take(const QString& key, int level, std::unique_ptr<DeflatedFile> spent) {
     auto lk = lockBriefly(m_);
-    if (spare.capacity() > 0 && spare.capacity() <= kSpareLargest && spare_.size() < kSpareMost)
-        spare_.push_back(std::move(spare));
+    if (spent && Reusable(*spent) && spare_.size() < kSpareMost)
+        spare_.push_back(std::move(spent));
     const auto it = std::find_if(queue_.begin(), queue_.end(),
                                  [&](const auto& j) { return j->key == key && j->level == level; });
     if (it == queue_.end())
@@ -555,6 +559,7 @@ void DeflateAhead::work() {
     for (;;) {
         std::shared_ptr<Job> job;
         bool wakeNext = false;
+        std::unique_ptr<DeflatedFile> spare;  // a result the writer gave back, used again
         {
             auto lk = lockBriefly(m_);
             ++idleWorkers_;
@@ -564,6 +569,10 @@ void DeflateAhead::work() {
                 return;
             job->state = Job::Working;
             wakeNext = idleWorkers_ > 0 && (next_ < queue_.size() || !large_.empty());
+            if (!spare_.empty()) {
+                spare = std::move(spare_.back());
+                spare_.pop_back();
+            }
         }
         if (wakeNext)
             wake_.notify_one();
@@ -602,7 +611,16 @@ void DeflateAhead::work() {
                 room_.notify_all();
         };
 
-        auto out = std::make_unique<DeflatedFile>();
+        std::unique_ptr<DeflatedFile> out;
+        if (spare) {
+            std::vector<unsigned char> data = std::move(spare->data);
+            data.clear();
+            *spare = DeflatedFile{};
+            spare->data = std::move(data);
+            out = std::move(spare);
+        } else {
+            out = std::make_unique<DeflatedFile>();
+        }
         const int fd = OpenSourceFile(job->host);
         if (fd < 0 || ::fstat(fd, &out->st) != 0) {
             out->openErrno = errno;
@@ -675,11 +693,6 @@ void DeflateAhead::work() {
             } else {
                 held_ += need;
                 job->reserved = need;
-                if (!spare_.empty() && need <= kSpareLargest) {
-                    out->data = std::move(spare_.back());
-                    out->data.clear();
-                    spare_.pop_back();
-                }
                 if (job->early)
                     earlyHeld_ += need;
                 size_t seen = peakEver.load();

@@ -132,9 +132,11 @@ public:
     // until it is ready, and drops the queued files before it, which the
     // writer has passed over. Null when the file was not queued, or was left
     // to the writer.
-    // `spare`: the bytes of a file taken before, whose memory the workers
-    // use again (the writer then spares itself freeing it).
-    std::unique_ptr<DeflatedFile> take(const QString& key, int level, std::vector<unsigned char>&& spare = {});
+    // `spent`: a file taken before and written, whose memory the workers use
+    // again (the writer then spares itself freeing memory of their heaps).
+    std::unique_ptr<DeflatedFile> take(const QString& key, int level, std::unique_ptr<DeflatedFile> spent = nullptr);
+    // Whether a file taken can be handed back as `spent`: one held in memory.
+    static bool Reusable(const DeflatedFile& file);
     // Drops every queued file.
     void clear();
 
@@ -189,11 +191,11 @@ private:
     size_t pooled_ = 0;
     size_t pieceClass(size_t capacity) const { return capacity == piece_ ? 64 : size_t(std::countr_zero(capacity)); }
     quint64 spilled_ = 0;
-    // Output buffers of small files given back by the writer, for the
-    // workers' next files.
+    // Small files' results given back by the writer, for the workers' next
+    // files.
     static constexpr size_t kSpareMost = 32;
     static constexpr size_t kSpareLargest = size_t(64) << 10;
-    std::vector<std::vector<unsigned char>> spare_;
+    std::vector<std::unique_ptr<DeflatedFile>> spare_;
     mutable std::mutex m_;
     std::condition_variable wake_;    // workers: a job was queued, or the end
     std::condition_variable room_;    // workers: room was freed
