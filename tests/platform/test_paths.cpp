@@ -273,13 +273,21 @@ TEST_F(PathsTest, CachedNamesAfterCopiesOnSeveralThreads) {
     };
     // The folder is read (and cached) before the copies.
     EXPECT_FALSE(there("F0.TXT"));
+    // As a run's copy threads do: the copies on both threads, what the
+    // program notes of each (its archive flag) on this one afterwards.
+    QString targets[kFiles];
+    CopiedFile made[kFiles];
     auto copyEvery = [&](int first) {
-        for (int i = first; i < kFiles; i += 2)
-            CopyHostFile(src + QString("/f%1.txt").arg(i), ResolveHostChild(dir, QString("Copy%1.Txt").arg(i)), true);
+        for (int i = first; i < kFiles; i += 2) {
+            targets[i] = ResolveHostChild(dir, QString("Copy%1.Txt").arg(i));
+            made[i] = CopyHostFileData(src + QString("/f%1.txt").arg(i), targets[i], true);
+        }
     };
     std::thread other(copyEvery, 1);
     copyEvery(0);
     other.join();
+    for (int i = 0; i < kFiles; ++i)
+        NoteHostFileCopied(targets[i], made[i]);
     for (int i = 0; i < kFiles; ++i) {
         EXPECT_TRUE(there(QString("Copy%1.Txt").arg(i))) << i;
         EXPECT_EQ(ToHost(w + QString("\\COPY%1.TXT").arg(i)), dir + QString("/Copy%1.Txt").arg(i)) << i;
