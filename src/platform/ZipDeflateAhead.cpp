@@ -307,7 +307,6 @@ void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int l
     size_t toWake = 0;
     {
         const auto lk = lockBriefly(m_);
-        toWake = std::min(size_t(files.size()), idleWorkers_);
         const bool sized = sizes.size() == files.size();
         for (qsizetype i = 0; i < files.size(); ++i) {
             auto job = std::make_shared<Job>();
@@ -325,10 +324,11 @@ void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int l
             }
             queue_.push_back(std::move(job));
         }
+        toWake = moreHandsLocked() ? 1 : 0;
     }
-    // One idle worker is woken; it wakes the next while files are left for
-    // it (see work()), so that the wakes are paid by the workers rather than
-    // by the writer, and busy workers look again when done.
+    // One idle worker is woken; it wakes the next while more are wanted
+    // (see work()), so that the wakes are paid by the workers rather than by
+    // the writer, and busy workers look again when done.
     if (toWake > 0)
         wake_.notify_one();
     // A worker for each file queued, up to the number asked for: a run of a
@@ -336,6 +336,21 @@ void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int l
     filesQueued_ += quint64(files.size());
     while (threads_.size() < std::min<quint64>(quint64(threadCount_), filesQueued_))
         threads_.emplace_back([this] { work(); });
+}
+
+// Another worker is wanted while a large file waits to be started, or while
+// the workers are fewer than a few dozen files ahead of the writer (or none
+// is at work). Once they are well ahead, those at work keep the lead: a
+// worker woken for each folder's few small files would cost the writer more
+// in wakes and in the shared lock than it saves.
+bool DeflateAhead::moreHandsLocked() const {
+    if (idleWorkers_ == 0)
+        return false;
+    if (!large_.empty())
+        return true;
+    if (next_ >= queue_.size())
+        return false;
+    return next_ < kLeadWanted || workersLive_ == idleWorkers_;
 }
 
 void DeflateAhead::releaseLocked(Job& job) {
@@ -464,6 +479,10 @@ std::unique_ptr<DeflatedFile> DeflateAhead::take(const QString& key, int level, 
     const std::shared_ptr<Job> job = queue_.front();
     wakeStreamLocked(job);  // it is the writer's now
     const auto ready = [&] { return job->state == Job::Done || job->state == Job::Left || job->state == Job::Streaming; };
+    // The writer's file not yet picked while the workers at work are busy
+    // with others (a large file picked early): an idle one takes it.
+    if (job->state == Job::Queued && idleWorkers_ > 0)
+        wake_.notify_one();
     if (!ready()) {
         // It is the first now: it may take room beyond the others.
         if (waitingForRoom_ > 0)
@@ -556,6 +575,17 @@ std::shared_ptr<DeflateAhead::Job> DeflateAhead::pickLocked() {
 
 void DeflateAhead::work() {
     FileDeflater deflater;
+    {
+        const auto lk = lockBriefly(m_);
+        ++workersLive_;
+    }
+    struct Ended {
+        DeflateAhead* self;
+        ~Ended() {
+            const auto lk = lockBriefly(self->m_);
+            --self->workersLive_;
+        }
+    } ended{this};
     for (;;) {
         std::shared_ptr<Job> job;
         bool wakeNext = false;
@@ -568,7 +598,7 @@ void DeflateAhead::work() {
             if (ending_)
                 return;
             job->state = Job::Working;
-            wakeNext = idleWorkers_ > 0 && (next_ < queue_.size() || !large_.empty());
+            wakeNext = moreHandsLocked();
             if (!spare_.empty()) {
                 spare = std::move(spare_.back());
                 spare_.pop_back();

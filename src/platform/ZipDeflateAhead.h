@@ -202,6 +202,10 @@ private:
     std::condition_variable done_;    // the writer: a job finished
     int waitingForRoom_ = 0;
     size_t idleWorkers_ = 0;                   // workers waiting on wake_ for a job
+    size_t workersLive_ = 0;                   // workers started and not ended
+    // Whether an idle worker is woken for the files queued: see work().
+    bool moreHandsLocked() const;
+    static constexpr size_t kLeadWanted = 64;  // files picked ahead of the writer that need no more workers
     bool writerWaiting_ = false;
     const Job* awaited_ = nullptr;             // the file the writer waits for in take()
     std::deque<std::shared_ptr<Job>> queue_;   // not yet taken by the writer, in order
