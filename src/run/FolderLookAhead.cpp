@@ -84,7 +84,14 @@ void FolderLookAhead::work(const std::shared_ptr<Shared>& shared) {
                 return;
             job->state = Job::Working;
         }
-        std::unique_ptr<Listing> result = read(*job, s.ending);
+        // Whatever goes wrong here is left to the walk, which lists the
+        // folder itself and tells it.
+        std::unique_ptr<Listing> result;
+        try {
+            result = read(*job, s.ending);
+        } catch (...) {
+            result.reset();
+        }
         {
             std::lock_guard lk(s.m);
             job->result = std::move(result);
