@@ -49,6 +49,12 @@ size_t FolderLookAhead::pending() const {
     return shared_->jobs.size();
 }
 
+bool FolderLookAhead::ready(int index) const {
+    std::lock_guard lk(shared_->m);
+    return std::any_of(shared_->jobs.begin(), shared_->jobs.end(),
+                       [&](const auto& j) { return j->index == index && j->state == Job::Done; });
+}
+
 std::unique_ptr<FolderLookAhead::Listing> FolderLookAhead::take(int index, const QString& mask,
                                                                 const QString& folderHost) {
     Shared& s = *shared_;

@@ -39,6 +39,8 @@ public:
     void request(int index, const QString& mask, const QString& folderHost);
     // How many folders are queued or held, not yet taken.
     size_t pending() const;
+    // Whether the folder queued for an entry has been read (whole or not).
+    bool ready(int index) const;
     // The listing of a queued entry, when it was read whole from the same
     // host folder: waits while it is being read. Null when it was not
     // queued, could not be read whole, or was not begun yet (it is then
