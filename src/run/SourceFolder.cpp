@@ -60,16 +60,14 @@ LookedAtFile& LookedAt() {
 
 bool SourceFolder::plainName(const QString& file, QString* name) const {
     *name = file.mid(windows_.size());
-    return !host_.isEmpty() && file.size() > windows_.size() && file.startsWith(windows_) &&
-           !name->contains(QLatin1Char('\\')) && !name->contains(QLatin1Char('/')) && *name != QLatin1String(".") &&
-           *name != QLatin1String("..");
+    return !host_.isEmpty() && file.startsWith(windows_) && platform::IsPlainName(*name);
 }
 
 qint32 SourceFolder::lookedAt(const QString& name, const platform::HostStat& seen, QString* host,
                               platform::HostStat* st) const {
     if (seen.kind == platform::EntryKind::Missing)
         return -1;
-    const QString path = host_ == QLatin1String("/") ? QLatin1Char('/') + name : host_ + QLatin1Char('/') + name;
+    const QString path = platform::ResolveHostChild(host_, name);
     const quint32 a = platform::AttributesOf(path, seen);
     if (host)
         *host = path;
@@ -90,8 +88,7 @@ qint32 SourceFolder::attributes(const QString& file, QString* host, platform::Ho
     h.Try([&] {
         const platform::HostStat seen =
                 open_ ? platform::StatHostAt(open_->fd, platform::HostBytes(name).constData())
-                      : platform::StatHost(host_ == QLatin1String("/") ? QLatin1Char('/') + name
-                                                                       : host_ + QLatin1Char('/') + name);
+                      : platform::StatHost(platform::ResolveHostChild(host_, name));
         result = lookedAt(name, seen, host, st);
     });
     return result;
