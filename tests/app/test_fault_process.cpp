@@ -187,6 +187,67 @@ TEST_F(ProcessFaults, AKilledZipRunLeavesTheDestinationAsItWasAndTheNextRunCompl
     EXPECT_NE(z.find(QStringLiteral("/big/part59.bin")), nullptr);
 }
 
+// A run of many volumes that ends early, by a termination request or by
+// kill -9, once its first volumes are at the destination: the earlier
+// backup, which "Delete archives older than" would retire after a whole run,
+// stays byte for byte, and the volumes delivered are whole. The next run
+// removes what the killed one left and completes.
+TEST_F(ProcessFaults, ARunEndedEarlyKeepsTheEarlierBackup) {
+    const struct {
+        const char* how;
+        int signal;
+        int volumesBeforeTheEnd;
+    } cases[] = {{"SIGTERM after the first volume", SIGTERM, 1},
+                 {"kill -9 after the first volume", SIGKILL, 1},
+                 {"kill -9 after the third volume", SIGKILL, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        SetUp();
+        const QStringList earlier = {QStringLiteral("P_BackUp_d20000101__1.zip.cry"),
+                                     QStringLiteral("P_BackUp_d20000101__1.zip.cry.log")};
+        for (const QString& n : earlier) {
+            testenv::writeFile(dest + QLatin1Char('/') + n, QByteArray("earlier backup ") + n.toUtf8());
+            const struct timespec longAgo[2] = {{946684800, 0}, {946684800, 0}};
+            ::utimensat(AT_FDCWD, QFile::encodeName(dest + QLatin1Char('/') + n).constData(), longAgo, 0);
+        }
+        f().chkDeleteArchive->setValue(1);
+        f().txtDeleteArchive->setText(QStringLiteral("1"));
+        f().chkMaxZIPsize->setValue(1);
+        f().txtMaxZIPsize->setText(QStringLiteral("1"));
+        for (int i = 0; i < 40; ++i)
+            WriteSource(QStringLiteral("part%1.bin").arg(i, 2, 10, QLatin1Char('0')), Incompressible(700 * 1024, quint32(i + 3)));
+        AddSource(Win(src) + QStringLiteral("\\*.*"));
+        Save_Settings();
+        const auto before = Hashes(dest);
+
+        Start({QStringLiteral("/run"), QStringLiteral("/profile:P"), QStringLiteral("/dir:") + Win(dest)});
+        const QString last = dest + QLatin1Char('/') + TodaysName(c.volumesBeforeTheEnd) + QStringLiteral(".log");
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60000 && program.state() == QProcess::Running && !QFileInfo::exists(last))
+            QThread::msleep(2);
+        ASSERT_EQ(program.state(), QProcess::Running) << "the run ended before it could be ended";
+        ::kill(pid_t(program.processId()), c.signal);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        if (c.signal == SIGTERM)
+            EXPECT_EQ(program.exitCode(), 1) << program.readAll().toStdString();
+
+        for (const QString& n : earlier)
+            EXPECT_EQ(Hashes(dest)[n], before.at(n)) << n.toStdString();
+        ExpectEveryArchivePassesUnzipTest();
+        EXPECT_TRUE(FilesIn(dest, QStringLiteral(".vaultora-*")).isEmpty()) << FilesIn(dest).join(' ').toStdString();
+        if (c.signal == SIGTERM)
+            EXPECT_TRUE(StagingFolders().isEmpty());
+
+        RunToTheEnd();
+        EXPECT_TRUE(StagingFolders().isEmpty());
+        for (const QString& n : earlier)
+            EXPECT_FALSE(QFileInfo::exists(dest + QLatin1Char('/') + n)) << n.toStdString();
+        ExpectEveryArchivePassesUnzipTest();
+        TearDown();
+    }
+}
+
 TEST_F(ProcessFaults, GarbageAtTheStartGivesAClearErrorAndNoCrash) {
     enum Kind { SettingsDatabase, LanguageFile, ProfileFile };
     struct Case {
