@@ -346,7 +346,10 @@ void frmMain_BackUp::cmdBackUpNow() {
             ZipArchive = std::make_unique<platform::ZipArchiveComponent>();
             Status(105);
             h.Erl = 27;
-            if (!Open_Zip(false)) {
+            destinationKnown_ = false;
+            const bool opened = Open_Zip(false);
+            NoteDestinationMedium();
+            if (!opened) {
                 if (!ProgramEnded()) {
                     // A failed FTP check has logged why already.
                     if (CurrentRunOutcome() == RunOutcome::NotRun)
