@@ -119,6 +119,15 @@ protected:
             EXPECT_TRUE(UnzipTestPasses(dest + QLatin1Char('/') + name)) << name.toStdString();
     }
 
+    // The runs' working folders in the temporary folder.
+    QStringList StagingFolders() const {
+        QStringList out;
+        for (const QString& name :
+             QDir(temp).entryList({QStringLiteral(".vaultora-run-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            out << temp + QLatin1Char('/') + name;
+        return out;
+    }
+
     QProcess program;
 };
 
@@ -148,8 +157,9 @@ TEST_F(ProcessFaults, AKilledZipRunLeavesTheDestinationAsItWasAndTheNextRunCompl
     qint64 working = 0;
     while (t.elapsed() < 60000 && program.state() == QProcess::Running) {
         working = 0;
-        for (const QString& name : FilesIn(temp, QStringLiteral("*_BackUp_*.zip")))
-            working = std::max(working, QFileInfo(temp + QLatin1Char('/') + name).size());
+        for (const QString& stage : StagingFolders())
+            for (const QString& name : FilesIn(stage, QStringLiteral("*_BackUp_*.zip")))
+                working = std::max(working, QFileInfo(stage + QLatin1Char('/') + name).size());
         if (working > 8 * 1024 * 1024)
             break;
         QThread::msleep(5);
@@ -160,11 +170,13 @@ TEST_F(ProcessFaults, AKilledZipRunLeavesTheDestinationAsItWasAndTheNextRunCompl
     EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
 
     EXPECT_EQ(Hashes(dest), before);   // the earlier archive and its log, byte for byte
-    EXPECT_FALSE(TempIsClean());       // the killed run's leftovers
+    EXPECT_EQ(StagingFolders().size(), 1);   // the killed run's working folder
 
     RunToTheEnd();
 
-    EXPECT_TRUE(TempIsClean());  // the leftovers went at the start of the run
+    // The killed run's folder went at the start of the run, by its journal.
+    EXPECT_TRUE(StagingFolders().isEmpty());
+    EXPECT_TRUE(TempIsClean());
     const QStringList archives = FilesIn(dest, QStringLiteral("*.zip"));
     ASSERT_EQ(archives.size(), 1);
     ExpectEveryArchivePassesUnzipTest();
