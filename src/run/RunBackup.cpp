@@ -24,10 +24,10 @@
 #include "platform/ZipArchiveComponent.h"
 #include "run/ArchivePaths.h"
 #include "run/CopyNow.h"
-#include "run/FolderLookAhead.h"
 #include "run/ProgramEnd.h"
 #include "run/RunDisplay.h"
 #include "run/SourceFolder.h"
+#include "run/WalkPlanner.h"
 #include "run/RunPrograms.h"
 #include "run/RunRefusals.h"
 #include "run/Vaultora_Disk.h"
@@ -52,13 +52,6 @@ namespace {
 constexpr double kMb = 1048576.0;
 constexpr qint64 kElapsedFrameMs = 30;
 
-// The attribute bits of a file as a 16-bit value (Overflow when they do not
-// fit, as the run's field holds them).
-qint16 AttributesAs16(qint32 attributes) {
-    if (attributes < -32768 || attributes > 32767)
-        vb::Raise(vb::errOverflow);
-    return qint16(attributes);
-}
 
 // True when at least one entry of the source list is ticked.
 bool HasTickedEntry(ui::VbListBox* list) {
@@ -94,16 +87,8 @@ void frmMain_BackUp::AdvanceBar(ui::VbProgressBar* bar, float& value, float step
     SetBar(bar, int(value));
 }
 
-namespace {
-// What the walk decided for one file of a folder in ZIP mode.
-struct Choice {
-    int attr = 0;        // its attributes as the walk read them
-    bool hidden = false; // left out as a hidden or system file
-    bool take = false;   // it goes into the archive
-    QString host;        // its host path when the walk saw a plain file, else ""
-    platform::HostStat st;  // and what it saw then
-};
-}  // namespace
+using run::AttributesAs16;
+using run::Choice;
 
 void frmMain_BackUp::cmdBackUpNow() {
     vb::Handler h(QStringLiteral("cmdBackUpNow"));
@@ -115,117 +100,13 @@ void frmMain_BackUp::cmdBackUpNow() {
     qint64 elapsedShownAt = -1000000;   // MonotonicMs of the last per-file time text
     bool walkedToEnd = false;           // the walk and the last volume's delivery went through
 
-    // ZIP mode: a folder's files listed and chosen (hidden files, filters,
-    // new files only) before they are stored, so that the archive can read
-    // and deflate them ahead.
-    struct FolderPlan {
-        QStringList files;
-        std::vector<Choice> chosen;
-        int taken = 0;
-        qint64 bytes = 0;  // about what the plan holds in memory
-    };
     // Hidden and system files are left out unless the profile takes them.
     auto leftOutAsHidden = [&](int attr) {
         return (attr & (platform::vbHidden | platform::vbSystem)) && chkHiddenFolders->Value() == 0;
     };
-    // An entry "<folder>\*.*" that is ticked (not a marker entry).
-    auto isTickedFolder = [&](int index, const QString& text) {
-        return !text.startsWith(QLatin1String("**")) && List1->Selected(index) && text.endsWith(QLatin1Char('*'));
-    };
-    // The look-ahead is bounded in files taken and in the memory the plans
-    // hold: a run that takes few files (new files only, narrow filters)
-    // would otherwise keep the listings of every folder of the profile.
-    constexpr int kFilesAhead = 4096;  // files chosen beyond the folder at work
-    constexpr qint64 kBytesAhead = qint64(16) << 20;
-    std::map<int, FolderPlan> plans;   // by List1 index
-    int plannedUpTo = 0;               // entries below this were looked at for a plan
-    int hintedAhead = 0;
-    qint64 bytesAhead = 0;
-    // The folders planned next are listed, and their files looked at, on a
-    // thread of their own while the archive is written (only where the
-    // archive reads ahead on threads too).
-    constexpr size_t kFoldersListedAhead = 8;
-    std::optional<FolderLookAhead> lookAhead;
-    int requestedUpTo = 0;  // entries below this were looked at for the look-ahead
-    auto listAhead = [&](int from) {
-        if (!lookAhead)
-            return;
-        for (int k = std::max(requestedUpTo, from); k < List1->ListCount() && lookAhead->pending() < kFoldersListedAhead;
-             ++k) {
-            requestedUpTo = k + 1;
-            const QString next = List1->List(k);
-            if (!isTickedFolder(k, next))
-                continue;
-            const platform::HostPath mapped = platform::ResolveWindowsPath(vb::Left(next, vb::Len(next) - 3));
-            if (mapped.ok())
-                lookAhead->request(k, next, mapped.path);
-        }
-    };
-    auto planFolder = [&](int index, const QString& mask) {
-        FolderPlan plan;
-        listAhead(index + 1);
-        // The folder is opened before it is listed: its files are looked at
-        // in the folder whose listing is walked.
-        SourceFolder folder;
-        const QString prefix = vb::Left(mask, vb::Len(mask) - 3);
-        folder.enter(prefix);
-        const std::unique_ptr<FolderLookAhead::Listing> listed =
-                lookAhead ? lookAhead->take(index, mask, folder.host()) : nullptr;
-        QStringList listing{QString()};
-        std::swap(listing, FileList);
-        if (listed)
-            Find_Files(mask, &listed->names, &listed->uncopyable);
-        else
-            Find_Files(mask);
-        std::swap(listing, FileList);
-        plan.files = std::move(listing);
-        const qint32 last = qint32(plan.files.size()) - 2;
-        plan.chosen.resize(size_t(std::max(last + 1, 0)));
-        for (qint32 j = 0; j <= last; ++j) {
-            Choice& c = plan.chosen[size_t(j)];
-            const QString& f = plan.files.at(j);
-            // The drive table is not asked again for each file: the files
-            // are those of the folder mapped and opened above (they are
-            // read by the host paths found here, whatever is mounted later).
-            // A file listed ahead was looked at then.
-            const bool seen = listed && j < listed->names.size() &&
-                              f.size() == prefix.size() + listed->names.at(j).size() &&
-                              f.endsWith(listed->names.at(j)) && f.startsWith(prefix);
-            c.attr = AttributesAs16(seen ? folder.attributesSeen(f, listed->seen[size_t(j)], &c.host, &c.st)
-                                         : folder.attributes(f, &c.host, &c.st, false));
-            if (c.st.kind != platform::EntryKind::File)
-                c.host.clear();
-            plan.bytes += qint64(sizeof(Choice) + 2 * sizeof(QString)) + (f.size() + c.host.size()) * 2;
-            c.hidden = leftOutAsHidden(c.attr);
-            if (c.hidden) {
-                ++runFilteredOut_;
-                continue;
-            }
-            CurrentFileAttr = c.attr;
-            CurrentArchiveBit = (c.attr & platform::vbArchive) != 0;
-            if (File_Filter(f))
-                ++runFilteredOut_;
-            else if (!Zip_Wanted(f))
-                ++runUnchanged_;
-            else
-                c.take = true;
-            plan.taken += c.take ? 1 : 0;
-            vb::DoEventsThrottled();
-        }
-        return plan;
-    };
-    auto hint = [&](const FolderPlan& plan) {
-        QStringList files;
-        QStringList hosts;
-        QList<qint64> sizes;
-        for (size_t j = 0; j < plan.chosen.size(); ++j)
-            if (plan.chosen[j].take) {
-                files << plan.files.at(qsizetype(j));
-                hosts << plan.chosen[j].host;
-                sizes << (plan.chosen[j].host.isEmpty() ? qint64(-1) : plan.chosen[j].st.size);
-            }
-        vb::Quiet([&] { ZipArchive->Files().Prefetch(files, Slider1->Value(), hosts, sizes); });
-    };
+    auto isTickedFolder = [&](int index, const QString& text) { return run::WalkPlanner::TickedFolder(List1, index, text); };
+    // ZIP mode: the folders' files chosen ahead of the folder at work.
+    std::optional<run::WalkPlanner> planner;
 
     // Held from the walk until the copies still in hand are finished (and
     // tried once more where they failed) after it: a copy made without it
@@ -395,8 +276,8 @@ void frmMain_BackUp::cmdBackUpNow() {
         // of the source files, each its own file (see ExactNamesBelow).
         if (!zipMode && chkUseCDRecorder->Value() == 0)
             exactDestination.emplace(txtPathBackUp->Text());
-        if (zipMode && platform::ZipArchiveState::readAheadThreads() > 0)
-            lookAhead.emplace();
+        if (zipMode)
+            planner.emplace(*this, platform::ZipArchiveState::readAheadThreads() > 0);
         while (i < List1->ListCount()) {
             h.Erl = 40;
             if (!Update_Media()) {
@@ -430,28 +311,9 @@ void frmMain_BackUp::cmdBackUpNow() {
                     // The folder's files were chosen ahead, or are now; the
                     // next folders' are chosen while this one is stored, so
                     // that the archive reads and deflates ahead across them.
-                    auto planned = plans.find(i);
-                    if (planned == plans.end()) {
-                        planned = plans.emplace(i, planFolder(i, entry)).first;
-                        hint(planned->second);
-                    } else {
-                        hintedAhead -= planned->second.taken;
-                        bytesAhead -= planned->second.bytes;
-                    }
-                    FileList = std::move(planned->second.files);
-                    chosen = std::move(planned->second.chosen);
-                    plans.erase(planned);
-                    for (int k = std::max(plannedUpTo, i + 1); k < List1->ListCount() && hintedAhead < kFilesAhead && bytesAhead < kBytesAhead;
-                         ++k) {
-                        plannedUpTo = k + 1;
-                        const QString next = List1->List(k);
-                        if (!isTickedFolder(k, next))
-                            continue;
-                        FolderPlan& plan = plans.emplace(k, planFolder(k, next)).first->second;
-                        hint(plan);
-                        hintedAhead += plan.taken;
-                        bytesAhead += plan.bytes;
-                    }
+                    run::WalkPlanner::Folder planned = planner->take(i, entry);
+                    FileList = std::move(planned.files);
+                    chosen = std::move(planned.chosen);
                 } else {
                     FileList = QStringList{QString()};
                     Find_Files(entry);
