@@ -12,7 +12,10 @@
 
 namespace {
 constexpr double kMb = 1048576.0;
-constexpr double kLargestArchiveMb = 1000;
+// No file can be larger than the largest file offset: a size beyond it is
+// no size at all. (The window keeps what is typed between 0.7 and 1000 Mb;
+// a profile may hold more, and such a size is used as it stands.)
+constexpr double kLargestArchiveMb = 9223372036854775807.0 / kMb;
 }  // namespace
 
 TempFolderRefusal TempFolderRefusalFor(const QString& tempFolder, const QString& maxSizeText) {
@@ -21,9 +24,8 @@ TempFolderRefusal TempFolderRefusalFor(const QString& tempFolder, const QString&
         return {why, why};
     }
     const double size = vb::Val(maxSizeText);
-    if (!(size > 0) || !(size <= kLargestArchiveMb)) {
-        const QString why = QStringLiteral("The maximum archive size cannot be used: %1 (a number of Mb above 0 "
-                                           "and up to 1000)")
+    if (!std::isfinite(size) || size >= kLargestArchiveMb) {
+        const QString why = QStringLiteral("The maximum archive size cannot be used: %1 (larger than any file can be)")
                                 .arg(maxSizeText);
         return {why, why};
     }

@@ -6,9 +6,8 @@
 // run can go on.
 
 // A ZIP run's temporary folder and largest archive size ("Mb" of the
-// profile): no temporary folder set, a size that is no number above 0 or
-// more than 1000 Mb (the most the window takes), or less free space in the
-// folder than 1.2 times the size. `reason` is the error-log line, `message`
+// profile): no temporary folder set, a size larger than any file can be, or
+// less free space in the folder than 1.2 times the size. `reason` is the error-log line, `message`
 // the text of the message box.
 struct TempFolderRefusal {
     QString reason;

@@ -197,9 +197,11 @@ TEST_F(ProcessFaults, ARunEndedEarlyKeepsTheEarlierBackup) {
         const char* how;
         int signal;
         int volumesBeforeTheEnd;
-    } cases[] = {{"SIGTERM after the first volume", SIGTERM, 1},
-                 {"kill -9 after the first volume", SIGKILL, 1},
-                 {"kill -9 after the third volume", SIGKILL, 3}};
+        bool encrypt;
+    } cases[] = {{"SIGTERM after the first volume", SIGTERM, 1, false},
+                 {"kill -9 after the first volume", SIGKILL, 1, false},
+                 {"kill -9 after the third volume", SIGKILL, 3, false},
+                 {"kill -9 after the second volume, encrypted", SIGKILL, 2, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         SetUp();
@@ -214,6 +216,8 @@ TEST_F(ProcessFaults, ARunEndedEarlyKeepsTheEarlierBackup) {
         f().txtDeleteArchive->setText(QStringLiteral("1"));
         f().chkMaxZIPsize->setValue(1);
         f().txtMaxZIPsize->setText(QStringLiteral("1"));
+        f().chkEncrypt->setValue(c.encrypt ? 1 : 0);
+        f().txtEncryptPassword->setText(QStringLiteral("secret"));
         for (int i = 0; i < 40; ++i)
             WriteSource(QStringLiteral("part%1.bin").arg(i, 2, 10, QLatin1Char('0')), Incompressible(700 * 1024, quint32(i + 3)));
         AddSource(Win(src) + QStringLiteral("\\*.*"));
@@ -221,7 +225,8 @@ TEST_F(ProcessFaults, ARunEndedEarlyKeepsTheEarlierBackup) {
         const auto before = Hashes(dest);
 
         Start({QStringLiteral("/run"), QStringLiteral("/profile:P"), QStringLiteral("/dir:") + Win(dest)});
-        const QString last = dest + QLatin1Char('/') + TodaysName(c.volumesBeforeTheEnd) + QStringLiteral(".log");
+        const QString last = dest + QLatin1Char('/') + TodaysName(c.volumesBeforeTheEnd) +
+                             (c.encrypt ? QStringLiteral(".cry.log") : QStringLiteral(".log"));
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 60000 && program.state() == QProcess::Running && !QFileInfo::exists(last))
@@ -238,6 +243,8 @@ TEST_F(ProcessFaults, ARunEndedEarlyKeepsTheEarlierBackup) {
         EXPECT_TRUE(FilesIn(dest, QStringLiteral(".vaultora-*")).isEmpty()) << FilesIn(dest).join(' ').toStdString();
         if (c.signal == SIGTERM)
             EXPECT_TRUE(StagingFolders().isEmpty());
+        else
+            EXPECT_EQ(StagingFolders().size(), 1);   // with the clear working copy, until the next run
 
         RunToTheEnd();
         EXPECT_TRUE(StagingFolders().isEmpty());

@@ -19,7 +19,7 @@ TEST_F(RefusalCauses, EachRefusalNamesItsCause) {
         QString logged;   // in the error log
     } const cases[] = {
         {"a maximum archive size of 1e30 Mb", MaxSize, 2,
-         "The maximum archive size cannot be used: 1e30 (a number of Mb above 0 and up to 1000)"},
+         "The maximum archive size cannot be used: 1e30 (larger than any file can be)"},
         {"no temporary folder", NoTemp, 2, "No temporary folder is set; choose one in the options"},
         {"a temporary folder without the space", FullTemp, 2, LangText(111)},
         {"a destination path of 10,000 characters", LongDestination, 2,
