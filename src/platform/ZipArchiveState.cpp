@@ -591,7 +591,7 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     // listed and is dropped when the archive is closed.
     const bool failed = readErrno != 0;
     const uLong storedCrc = failed ? (crc ^ 0xFFFFFFFFul) : crc;
-    if (zipCloseFileInZipRaw64(writer_, usize, storedCrc) != ZIP_OK)
+    if (ZipEntryBytes::CloseRaw(writer_, usize, storedCrc, quint16(kMadeByUnix)) != ZIP_OK)
         failWriter(QStringLiteral("finishing an entry failed"));
     if (++entriesSinceSpill_ >= kEntriesPerSpill) {
         entriesSinceSpill_ = 0;
@@ -771,7 +771,7 @@ void ZipArchiveState::compact() {
             }
             return true;
         });
-        const bool closed = zipCloseFileInZipRaw64(out, r.uncompressedSize, r.crc) == ZIP_OK;
+        const bool closed = ZipEntryBytes::CloseRaw(out, r.uncompressedSize, r.crc, r.versionMadeBy) == ZIP_OK;
         if (writeFailed || (read && !closed)) {
             failure = QStringLiteral("writing failed");
             failNumber = VbNumberForErrno(wio.lastErrno(), vb::errDeviceIO);
