@@ -593,7 +593,30 @@ void SplitWindowsPath(const QString& windowsPath, QString* folder, QString* last
         *last = cut < 0 ? windowsPath : windowsPath.mid(cut + 1);
 }
 
-HostPath ResolveWindowsPath(const QString& windowsPathIn) {
+namespace {
+
+// The names in `dir` that equal `name` without regard to case, sorted (read
+// from the folder itself, not from the cached names).
+QStringList namesInAnyCase(const QString& dir, const QString& name) {
+    QStringList out;
+    DIR* d = ::opendir(platform::HostBytes(dir).constData());
+    if (!d)
+        return out;
+    const QString key = name.toCaseFolded();
+    while (dirent* e = ::readdir(d)) {
+        const QString n = platform::HostText(e->d_name);
+        if (n != QLatin1String(".") && n != QLatin1String("..") && n.toCaseFolded() == key)
+            out << n;
+    }
+    ::closedir(d);
+    out.sort();
+    return out;
+}
+
+// ResolveWindowsPath; with `several`, a part that does not exist as written
+// and matches two or more entries in other case stops the mapping, and
+// *several receives those entries' host paths.
+HostPath resolveWindowsPath(const QString& windowsPathIn, QStringList* several) {
     HostPath out;
     QString s = windowsPathIn;
     if (s.isEmpty())
@@ -701,6 +724,14 @@ HostPath ResolveWindowsPath(const QString& windowsPathIn) {
     for (qsizetype i = k; i < host.size(); ++i) {
         const bool exact = std::any_of(roots.begin(), roots.end(), [&](const QString& r) { return IsSameOrBelow(cur, r); });
         const QString actual = exact ? QString() : lookupName(cur, host[i]);
+        if (several && !actual.isEmpty() && actual != host[i]) {
+            const QStringList all = namesInAnyCase(cur, host[i]);
+            if (all.size() >= 2 && !all.contains(host[i])) {
+                for (const QString& n : all)
+                    *several << childOf(cur, n);
+                return out;
+            }
+        }
         if (actual.isEmpty()) {
             for (qsizetype j = i; j < host.size(); ++j) {
                 if (cur != QLatin1String("/"))
@@ -715,6 +746,18 @@ HostPath ResolveWindowsPath(const QString& windowsPathIn) {
     }
     out.path = cur;
     return out;
+}
+
+}  // namespace
+
+HostPath ResolveWindowsPath(const QString& windowsPath) { return resolveWindowsPath(windowsPath, nullptr); }
+
+QStringList OtherCaseMatches(const QString& windowsPath) {
+    QStringList several;
+    resolveWindowsPath(windowsPath, &several);
+    for (QString& host : several)
+        host = HostToWindows(host);
+    return several;
 }
 
 QString HostToWindows(const QString& hostPathIn) {

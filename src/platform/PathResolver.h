@@ -13,8 +13,9 @@
 // reaches the sibling of a drive's root folder). A component that does not
 // exist with its exact case is looked up without regard to case (the
 // convenience of a path a person typed; never below an ExactNamesBelow
-// folder); of several matches the first in sorted order wins; a missing one
-// is kept as given.
+// folder); of several matches the first in sorted order wins (a run first
+// refuses such a path, see OtherCaseMatches); a missing one is kept as
+// given.
 namespace platform {
 
 enum class HostPathStatus {
@@ -32,6 +33,13 @@ struct HostPath {
 };
 
 HostPath ResolveWindowsPath(const QString& windowsPath);
+
+// The entries that a part of `windowsPath` which does not exist as written
+// matches without regard to case, when it matches two or more of them
+// ("C:\amb\photos" with Photos and PHOTOS there): their Windows paths,
+// sorted. Such a typed path names no one entry, and is not to be taken for
+// the first. Empty when the path maps without such a choice.
+QStringList OtherCaseMatches(const QString& windowsPath);
 
 // The Windows form of a host path ("" for the empty text).
 QString HostToWindows(const QString& hostPath);

@@ -630,6 +630,8 @@ QString frmMain_BackUp::TempFolderClash() {
 QString frmMain_BackUp::ProfileRefusal() {
     if (QString clash = TempFolderClash(); !clash.isEmpty())
         return clash;
+    if (QString several = TypedPathMatchesSeveral(*this); !several.isEmpty())
+        return several;
     if (optBuMode(2)->Value())
         return {};
     if (!HasTickedEntry(List1))
