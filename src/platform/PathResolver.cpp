@@ -117,6 +117,13 @@ bool namesCurrent(const FolderNames& f, const QByteArray& dp, struct stat* st) {
     return statFolder(dp, st) && sameStamp(f, *st);
 }
 
+// Drops the cached names of `dir`: the next lookup reads the folder.
+void forgetNames(const QString& dir) {
+    NameCache& c = nameCache();
+    std::lock_guard<std::mutex> g(c.lock);
+    c.folders.remove(dir);
+}
+
 // The actual name in `dir` for `name`: itself when it exists as written,
 // else (unless `exact`) the first (sorted) entry equal to it without regard
 // to case; empty when there is none. With `exact` another entry that differs
@@ -567,8 +574,16 @@ bool NameHeldInOtherCase(const QString& hostPath) {
         const QString name = hostPath.mid(at + 1, end - at - 1);
         if (!name.isEmpty() && existsNoFollow(hostPath.left(end))) {
             bool missing = false;
-            if (lookupName(dir, name, &missing, true).isEmpty())
-                return true;   // there, but under another name
+            if (lookupName(dir, name, &missing, true).isEmpty()) {
+                if (!missing)
+                    return true;   // there, but under another name
+                // The cached names know nothing of it in any case, yet it is
+                // there: they are stale (a folder whose stamp did not move,
+                // as on FAT). Read again, they tell.
+                forgetNames(dir);
+                if (lookupName(dir, name, &missing, true).isEmpty() && !missing)
+                    return true;
+            }
         }
         if (next < 0)
             break;

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/HostFiles.h"
 #include "platform/HostNames.h"
 #include "platform/KnownLinks.h"
 #include "platform/ZipEntryBytes.h"
@@ -864,6 +865,10 @@ void ZipArchiveState::extract(int physical, quint64 session, const QString& wind
         readDirectory(true);
     const ZipEntryRecord entry = entries_.record(size_t(physical));
 
+    // Where names are found in any letter case (FAT), a name that is there
+    // in other case is another file's: it is refused, never replaced.
+    if (NameHeldInOtherCase(hostTarget))
+        RaiseNameRefused(hostTarget, true);
     const QByteArray target = encodedHost(hostTarget.mid(hostTarget.lastIndexOf('/') + 1));
     ExtractTarget out(parent.fd);
     if (!out.open())
@@ -879,8 +884,8 @@ void ZipArchiveState::extract(int physical, quint64 session, const QString& wind
         const quint32 type = unixMode & S_IFMT;
         if ((entry.versionMadeBy >> 8) == 3 && (unixMode & 0777) != 0 && (type == S_IFREG || type == 0))
             mode = unixMode & 0777 & ~processUmask();
-        if (::fchmod(out.fd(), mode) != 0)
-            writeErr = errno;
+        if (!out.setMode(mode))
+            writeErr = out.error();
         if (!writeErr && entry.hasModified()) {
             struct timespec times[2] = {{0, UTIME_NOW}, {time_t(entry.modifiedSecs()), 0}};
             ::futimens(out.fd(), times);

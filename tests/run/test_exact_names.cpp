@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "ZipRunFixture.h"
+#include "support/FatMount.h"
 #include "common/RunOutcome.h"
 #include "platform/ArchiveBits.h"
 #include "platform/HostNames.h"
@@ -319,61 +320,13 @@ TEST_F(ExactNames, KernelHeadersCopiedAndSynchronisedByteForByte) {
     }
 }
 
-namespace {
-
-// A FAT file system of a few megabytes, mounted through a user-space driver
-// for as long as the object lives.
-class FatMount {
-public:
-    explicit FatMount(const QString& where) : where_(where) {
-        if (!testenv::isRoot()) {
-            why_ = "mounting needs root";
-            return;
-        }
-        const QString mkfs = QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin", "/usr/bin"});
-        const QString fuse = QStandardPaths::findExecutable("fusefat");
-        if (mkfs.isEmpty() || fuse.isEmpty()) {
-            why_ = "mkfs.vfat and fusefat are not installed";
-            return;
-        }
-        image_ = where + ".img";
-        QFile img(image_);
-        if (!img.open(QIODevice::WriteOnly) || !img.resize(16 << 20)) {
-            why_ = "no room for the image";
-            return;
-        }
-        img.close();
-        QDir().mkpath(where);
-        if (QProcess::execute(mkfs, {image_}) != 0 || QProcess::execute(fuse, {"-o", "rw+", image_, where}) != 0) {
-            why_ = "cannot mount a FAT image";
-            return;
-        }
-        ok_ = true;
-    }
-    ~FatMount() {
-        if (ok_)
-            QProcess::execute("fusermount", {"-u", where_});
-        if (!image_.isEmpty())
-            QFile::remove(image_);
-    }
-    bool ok() const { return ok_; }
-    const char* why() const { return why_; }
-
-private:
-    QString where_, image_;
-    bool ok_ = false;
-    const char* why_ = "";
-};
-
-}  // namespace
-
 // A destination that cannot hold both names of a pair (FAT), nor a name
 // with a character it refuses: the first of a pair stays as it was copied,
 // the second never replaces it, and each file left out is named in the
 // error log with its target and the reason; the run ends with status 1.
 TEST_F(ExactNames, AFatDestinationRefusesTheSecondNameOfAPairOutLoud) {
     const QString fat = testenv::tempDir("fat-parent") + "/fat";
-    FatMount mount(fat);
+    testenv::FatMount mount(fat);
     if (!mount.ok())
         GTEST_SKIP() << mount.why();
     WriteRaw(src, "mix/a:b.txt", "a name FAT refuses");
