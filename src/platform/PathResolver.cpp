@@ -556,7 +556,7 @@ ExactNamesBelow::~ExactNamesBelow() {
     r.roots.removeOne(root_);
 }
 
-bool NameHeldInOtherCase(const QString& hostPath) {
+bool NameHeldInOtherCase(const QString& hostPath, const QString& namesBelow) {
     const int slash = int(hostPath.lastIndexOf(QLatin1Char('/')));
     if (slash < 0 || !FoldsLetterCase(slash == 0 ? QStringLiteral("/") : hostPath.left(slash)))
         return false;
@@ -564,6 +564,8 @@ bool NameHeldInOtherCase(const QString& hostPath) {
     // part outside such a folder): the parts above it were typed, and the
     // file system finds them in any case as the person meant them.
     QString root = innermostExactRoot(hostPath);
+    if (!namesBelow.isEmpty() && IsSameOrBelow(hostPath, namesBelow) && namesBelow.size() > root.size())
+        root = namesBelow;
     qsizetype from = root.isEmpty() ? slash : root.size();
     if (root == QLatin1String("/"))
         from = 0;

@@ -87,9 +87,10 @@ bool FoldsLetterCase(const QString& folderHost);
 // True when `hostPath` (on a file system that finds names in any letter
 // case, such as FAT) reaches an entry whose name differs from the path's
 // own: writing it would replace another file. The parts below the innermost
-// ExactNamesBelow folder that holds the path are checked (only the last one
-// outside such a folder).
-bool NameHeldInOtherCase(const QString& hostPath);
+// ExactNamesBelow folder that holds the path, or below `namesBelow` (a host
+// folder whose names below it are all the program's own, such as a restore's
+// target), are checked (only the last one outside such a folder).
+bool NameHeldInOtherCase(const QString& hostPath, const QString& namesBelow = {});
 
 // Keeps the case-lookup cache of a folder current after this process
 // created or removed an entry in it (so big folders are not re-read for

@@ -867,7 +867,7 @@ void ZipArchiveState::extract(int physical, quint64 session, const QString& wind
 
     // Where names are found in any letter case (FAT), a name that is there
     // in other case is another file's: it is refused, never replaced.
-    if (NameHeldInOtherCase(hostTarget))
+    if (NameHeldInOtherCase(hostTarget, hostRoot))
         RaiseNameRefused(hostTarget, true);
     const QByteArray target = encodedHost(hostTarget.mid(hostTarget.lastIndexOf('/') + 1));
     ExtractTarget out(parent.fd);

@@ -30,7 +30,8 @@ namespace {
 bool TargetExists(const QString& drive, const QString& storedPath) {
     const QString host = ToHostBelow(drive + QStringLiteral("\\"), storedPath);
     struct stat st {};
-    return !host.isEmpty() && ::lstat(HostBytes(host).constData(), &st) == 0 && !NameHeldInOtherCase(host);
+    return !host.isEmpty() && ::lstat(HostBytes(host).constData(), &st) == 0 &&
+           !NameHeldInOtherCase(host, ToHost(drive + QStringLiteral("\\")));
 }
 
 }  // namespace
@@ -75,10 +76,6 @@ void frmRestore::cmdRestore_Click() {
     const QList<int> rows = FG3->SelectedRows();
 
     const QString drive = Drive1->Drive().left(2);
-    // Every name below the drive is a stored name, taken exactly: where the
-    // file system finds names in any letter case, a name that is there in
-    // other case (a file or a folder) is another file's.
-    ExactNamesBelow exactNames(drive + QStringLiteral("\\"));
     // The question is asked only when a chosen file is there already, and
     // names the files that are.
     QStringList existing;
