@@ -6,6 +6,8 @@
 #include "common/NRV_ShellAndWait.h"
 #include "common/NRV_Time.h"
 #include "common/RunOutcome.h"
+#include "platform/HostFiles.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/TerminationRequest.h"
@@ -25,8 +27,32 @@ namespace {
 // error of the run.
 const QString kRunLabel = QStringLiteral("cmdBackUpNow");
 
-// How long a program asked to end with the run is waited for.
+// How long a program asked to end with the run is given before it is killed.
 constexpr int kProgramEndMs = 10000;
+
+// Ends what runs of the process group of the program started under `pid`
+// and writes to the error log what was ended and how.
+void endProgramGroup(const QString& label, qint64 pid, const QString& path) {
+    const bool programRuns = platform::ProcessRunning(pid);
+    const platform::GroupEnd end = platform::EndProgramGroup(pid, kProgramEndMs);
+    if (end.members.isEmpty())
+        return;
+    // The names of its processes, a few of them when there are many.
+    constexpr qsizetype kNamed = 8;
+    QString named = end.members.mid(0, kNamed).join(QStringLiteral(", "));
+    if (end.members.size() > kNamed)
+        named += QStringLiteral(" and %1 more").arg(end.members.size() - kNamed);
+    const QString what = programRuns ? QStringLiteral("The run was asked to end while the program was still running")
+                                     : QStringLiteral("The run was asked to end while programs that the program "
+                                                      "started were still running");
+    const QString how =
+        !end.killed  ? QStringLiteral("was ended with SIGTERM")
+        : end.ended  ? QStringLiteral("did not end within %1 seconds of SIGTERM and was killed with SIGKILL")
+                           .arg(kProgramEndMs / 1000)
+                     : QStringLiteral("did not end, even on SIGKILL, and is left running");
+    ReportNotBackedUp(label, 12, 0, what + QStringLiteral("; its process group [") + named + QStringLiteral("] ") + how,
+                      path);
+}
 
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
@@ -76,25 +102,22 @@ void runProgram(ui::VbCheckBox* runIt, ui::VbTextBox* pathBox, ui::VbTextBox* ar
         }
         switch (mode) {
         case WaitMode::None:
-            break;
+            return;
         case WaitMode::UntilEnd:
             fWait(qint32(pid));
-            // The wait ended on a request to end the run: the program is
-            // asked to end too, and given a while to do so.
-            if (platform::ProcessRunning(pid)) {
-                const bool ended = platform::EndProgram(pid, kProgramEndMs);
-                ReportNotBackedUp(h.label(), 12, 0,
-                                  ended ? QStringLiteral("The run was asked to end while the program was still "
-                                                         "running; the program was stopped")
-                                        : QStringLiteral("The run was asked to end while the program was still "
-                                                         "running; the program did not stop when asked and is left "
-                                                         "running"),
-                                  path);
-            }
             break;
         case WaitMode::Seconds:
-            Wait(vb::CInt(vb::Val(secondsBox->Text())));
+            fWaitSeconds(vb::CInt(vb::Val(secondsBox->Text())));
             break;
+        }
+        // The wait ended on a request to end the run: what still runs of the
+        // program's process group (the program, and what it started) is
+        // ended, and named.
+        if (platform::TerminationRequested()) {
+            endProgramGroup(h.label(), pid, path);
+            // The request's own handling (which stops the run) is due now,
+            // before the run looks whether it goes on.
+            vb::DoEvents();
         }
     });
 }
@@ -125,8 +148,11 @@ QString RegistryExportFile() {
     const QString extension = fMainForm && fMainForm->optRegistryTXT->Value() ? QStringLiteral("txt")
                                                                                : QStringLiteral("reg");
     const QString temp = fMainForm ? fMainForm->txtPathTemp->Text() : QString();
-    return temp + QLatin1Char('\\') + vb::Format(vb::Date(), QStringLiteral("yyyymmdd")) +
-           QStringLiteral("registry.") + extension;
+    return temp + QLatin1Char('\\') + RegistryExportName(extension);
+}
+
+QString RegistryExportName(const QString& extension) {
+    return vb::Format(vb::Date(), QStringLiteral("yyyymmdd")) + QStringLiteral("registry.") + extension;
 }
 
 void ExportRegistry() {
@@ -135,7 +161,10 @@ void ExportRegistry() {
         return;
     run_display::LogLine(LangText(304));
     f->RtbNews1->Refresh();
-    const QString file = RegistryExportFile();
+    // Written in the run's own staging folder (never over a file of the
+    // user's in the temporary folder), stored under its usual name there.
+    const QString storedAs = RegistryExportFile();
+    const QString file = f->BackupTempPath + QLatin1Char('\\') + sParseFile(storedAs);
     {
         // The editor not found or failing is the run's error; the run goes on
         // and the archive gets what exists.
@@ -148,8 +177,9 @@ void ExportRegistry() {
     vb::DoEvents();
     Wait(15);
     vb::DoEvents();
-    f->Zip_Now(file);
-    DeleteFiles(file, 0);
+    if (FileExists(file))
+        f->WriteToZip(file, storedAs);
+    vb::Quiet([&] { platform::RemoveHostFile(platform::HostPathOrRaise(file), true); });
 }
 
 bool RunRegistryEditor(const QString& commandLine) {

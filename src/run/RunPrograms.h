@@ -15,6 +15,14 @@
 // as Windows splits an unquoted path, so a program path with blanks is not
 // found. A program that cannot be started is written to the error log and
 // the run goes on.
+//
+// A request to end the program (SIGTERM, SIGINT, SIGHUP) ends either wait at
+// once. The program runs in a process group of its own; what of that group
+// still runs then (the program and the programs it started) is sent SIGTERM,
+// given up to 10 seconds and then killed, and the error log names the
+// program and each process of the group with how it ended (the run is then
+// incomplete). A program started while such a request is pending already is
+// not waited for, and left to run.
 void RunProgramBefore();
 void RunProgramAfter();
 
@@ -22,6 +30,8 @@ void RunProgramAfter();
 // with the text option), written by the program's own registry editor, waited
 // for 15 seconds, added to the archive like any file and deleted again.
 void ExportRegistry();
+// The export's file name for today, with the extension "reg" or "txt".
+QString RegistryExportName(const QString& extension);
 
 // "<temporary folder>\YYYYMMDDregistry.<reg|txt>" for today.
 QString RegistryExportFile();
