@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/HostNames.h"
 #include "platform/HostFiles.h"
@@ -71,6 +72,22 @@ QStringList ListUncopyableEntries(const QString& folderHost) {
     }
     ::closedir(d);
     return out;
+}
+
+int FolderReadError(const QString& folderHost) {
+    const int fd = ::open(platform::HostBytes(folderHost).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    // Looking a name up in the folder needs search permission: "." shows it
+    // without the name of any entry.
+    int err = 0;
+    const int self = ::openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (self < 0)
+        err = errno;
+    else
+        ::close(self);
+    ::close(fd);
+    return err;
 }
 
 }  // namespace platform

@@ -29,4 +29,9 @@ std::vector<ListedFile> ListFolderFiles(const QString& folderHost, QStringList* 
 // sockets, devices); empty when the folder cannot be read.
 QStringList ListUncopyableEntries(const QString& folderHost);
 
+// Whether the folder `folderHost` can be listed and the entries in it looked
+// at: 0, or the errno of what fails (EACCES for a folder without read or
+// without search permission).
+int FolderReadError(const QString& folderHost);
+
 }  // namespace platform

@@ -117,6 +117,13 @@ bool namesCurrent(const FolderNames& f, const QByteArray& dp, struct stat* st) {
     return statFolder(dp, st) && sameStamp(f, *st);
 }
 
+// Drops the cached names of `dir`: the next lookup reads the folder.
+void forgetNames(const QString& dir) {
+    NameCache& c = nameCache();
+    std::lock_guard<std::mutex> g(c.lock);
+    c.folders.remove(dir);
+}
+
 // The actual name in `dir` for `name`: itself when it exists as written,
 // else (unless `exact`) the first (sorted) entry equal to it without regard
 // to case; empty when there is none. With `exact` another entry that differs
@@ -549,7 +556,7 @@ ExactNamesBelow::~ExactNamesBelow() {
     r.roots.removeOne(root_);
 }
 
-bool NameHeldInOtherCase(const QString& hostPath) {
+bool NameHeldInOtherCase(const QString& hostPath, const QString& namesBelow) {
     const int slash = int(hostPath.lastIndexOf(QLatin1Char('/')));
     if (slash < 0 || !FoldsLetterCase(slash == 0 ? QStringLiteral("/") : hostPath.left(slash)))
         return false;
@@ -557,6 +564,8 @@ bool NameHeldInOtherCase(const QString& hostPath) {
     // part outside such a folder): the parts above it were typed, and the
     // file system finds them in any case as the person meant them.
     QString root = innermostExactRoot(hostPath);
+    if (!namesBelow.isEmpty() && IsSameOrBelow(hostPath, namesBelow) && namesBelow.size() > root.size())
+        root = namesBelow;
     qsizetype from = root.isEmpty() ? slash : root.size();
     if (root == QLatin1String("/"))
         from = 0;
@@ -567,8 +576,16 @@ bool NameHeldInOtherCase(const QString& hostPath) {
         const QString name = hostPath.mid(at + 1, end - at - 1);
         if (!name.isEmpty() && existsNoFollow(hostPath.left(end))) {
             bool missing = false;
-            if (lookupName(dir, name, &missing, true).isEmpty())
-                return true;   // there, but under another name
+            if (lookupName(dir, name, &missing, true).isEmpty()) {
+                if (!missing)
+                    return true;   // there, but under another name
+                // The cached names know nothing of it in any case, yet it is
+                // there: they are stale (a folder whose stamp did not move,
+                // as on FAT). Read again, they tell.
+                forgetNames(dir);
+                if (lookupName(dir, name, &missing, true).isEmpty() && !missing)
+                    return true;
+            }
         }
         if (next < 0)
             break;
@@ -593,7 +610,30 @@ void SplitWindowsPath(const QString& windowsPath, QString* folder, QString* last
         *last = cut < 0 ? windowsPath : windowsPath.mid(cut + 1);
 }
 
-HostPath ResolveWindowsPath(const QString& windowsPathIn) {
+namespace {
+
+// The names in `dir` that equal `name` without regard to case, sorted (read
+// from the folder itself, not from the cached names).
+QStringList namesInAnyCase(const QString& dir, const QString& name) {
+    QStringList out;
+    DIR* d = ::opendir(platform::HostBytes(dir).constData());
+    if (!d)
+        return out;
+    const QString key = name.toCaseFolded();
+    while (dirent* e = ::readdir(d)) {
+        const QString n = platform::HostText(e->d_name);
+        if (n != QLatin1String(".") && n != QLatin1String("..") && n.toCaseFolded() == key)
+            out << n;
+    }
+    ::closedir(d);
+    out.sort();
+    return out;
+}
+
+// ResolveWindowsPath; with `several`, a part that does not exist as written
+// and matches two or more entries in other case stops the mapping, and
+// *several receives those entries' host paths.
+HostPath resolveWindowsPath(const QString& windowsPathIn, QStringList* several) {
     HostPath out;
     QString s = windowsPathIn;
     if (s.isEmpty())
@@ -701,6 +741,14 @@ HostPath ResolveWindowsPath(const QString& windowsPathIn) {
     for (qsizetype i = k; i < host.size(); ++i) {
         const bool exact = std::any_of(roots.begin(), roots.end(), [&](const QString& r) { return IsSameOrBelow(cur, r); });
         const QString actual = exact ? QString() : lookupName(cur, host[i]);
+        if (several && !actual.isEmpty() && actual != host[i]) {
+            const QStringList all = namesInAnyCase(cur, host[i]);
+            if (all.size() >= 2 && !all.contains(host[i])) {
+                for (const QString& n : all)
+                    *several << childOf(cur, n);
+                return out;
+            }
+        }
         if (actual.isEmpty()) {
             for (qsizetype j = i; j < host.size(); ++j) {
                 if (cur != QLatin1String("/"))
@@ -715,6 +763,18 @@ HostPath ResolveWindowsPath(const QString& windowsPathIn) {
     }
     out.path = cur;
     return out;
+}
+
+}  // namespace
+
+HostPath ResolveWindowsPath(const QString& windowsPath) { return resolveWindowsPath(windowsPath, nullptr); }
+
+QStringList OtherCaseMatches(const QString& windowsPath) {
+    QStringList several;
+    resolveWindowsPath(windowsPath, &several);
+    for (QString& host : several)
+        host = HostToWindows(host);
+    return several;
 }
 
 QString HostToWindows(const QString& hostPathIn) {

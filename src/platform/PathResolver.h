@@ -13,8 +13,9 @@
 // reaches the sibling of a drive's root folder). A component that does not
 // exist with its exact case is looked up without regard to case (the
 // convenience of a path a person typed; never below an ExactNamesBelow
-// folder); of several matches the first in sorted order wins; a missing one
-// is kept as given.
+// folder); of several matches the first in sorted order wins (a run first
+// refuses such a path, see OtherCaseMatches); a missing one is kept as
+// given.
 namespace platform {
 
 enum class HostPathStatus {
@@ -32,6 +33,13 @@ struct HostPath {
 };
 
 HostPath ResolveWindowsPath(const QString& windowsPath);
+
+// The entries that a part of `windowsPath` which does not exist as written
+// matches without regard to case, when it matches two or more of them
+// ("C:\amb\photos" with Photos and PHOTOS there): their Windows paths,
+// sorted. Such a typed path names no one entry, and is not to be taken for
+// the first. Empty when the path maps without such a choice.
+QStringList OtherCaseMatches(const QString& windowsPath);
 
 // The Windows form of a host path ("" for the empty text).
 QString HostToWindows(const QString& hostPath);
@@ -79,9 +87,10 @@ bool FoldsLetterCase(const QString& folderHost);
 // True when `hostPath` (on a file system that finds names in any letter
 // case, such as FAT) reaches an entry whose name differs from the path's
 // own: writing it would replace another file. The parts below the innermost
-// ExactNamesBelow folder that holds the path are checked (only the last one
-// outside such a folder).
-bool NameHeldInOtherCase(const QString& hostPath);
+// ExactNamesBelow folder that holds the path, or below `namesBelow` (a host
+// folder whose names below it are all the program's own, such as a restore's
+// target), are checked (only the last one outside such a folder).
+bool NameHeldInOtherCase(const QString& hostPath, const QString& namesBelow = {});
 
 // Keeps the case-lookup cache of a folder current after this process
 // created or removed an entry in it (so big folders are not re-read for

@@ -13,10 +13,10 @@ constexpr char32_t kDosStar = 0x110001;   // "*" before a dot: a run that stops 
 constexpr char32_t kDosQm = 0x110002;     // "?": one character other than a dot, or nothing before a dot / at the end
 constexpr char32_t kDosDot = 0x110003;    // "." before a wildcard or at the end: a dot, or nothing at the end
 
-std::vector<char32_t> codePoints(const QString& s) {
+std::vector<char32_t> codePoints(const QString& s, bool exactCase) {
     std::vector<char32_t> out;
     out.reserve(size_t(s.size()));
-    for (char32_t c : s.toCaseFolded().toUcs4())
+    for (char32_t c : (exactCase ? s : s.toCaseFolded()).toUcs4())
         out.push_back(c);
     return out;
 }
@@ -27,8 +27,9 @@ bool HasWildcards(const QString& text) {
     return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
 }
 
-WindowsPattern::WindowsPattern(const QString& pattern) {
-    const std::vector<char32_t> p = codePoints(pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
+WindowsPattern::WindowsPattern(const QString& pattern, bool exactCase) : exactCase_(exactCase) {
+    const std::vector<char32_t> p =
+            codePoints(pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern, exactCase);
     expr_.reserve(p.size());
     for (size_t i = 0; i < p.size(); ++i) {
         const char32_t c = p[i];
@@ -49,7 +50,7 @@ bool WindowsPattern::matches(const QString& nameIn) const {
     // this of every file.
     if (expr_.size() == 1 && expr_[0] == kStar)
         return true;
-    const std::vector<char32_t> name = codePoints(nameIn);
+    const std::vector<char32_t> name = codePoints(nameIn, exactCase_);
     const size_t n = name.size();
     const size_t m = expr_.size();
     size_t lastDot = n;   // n: no dot

@@ -7,16 +7,17 @@
 // characters, "?" one character; "*.*" is every name (with or without a
 // dot), "*." the names without a dot, and a "?" before a dot or at the end
 // may also match nothing ("a?.txt" takes "a.txt"). Compared without regard
-// to case.
+// to case, unless `exactCase`.
 namespace platform {
 
 class WindowsPattern {
 public:
-    explicit WindowsPattern(const QString& pattern);
+    explicit WindowsPattern(const QString& pattern, bool exactCase = false);
     bool matches(const QString& name) const;
 
 private:
     std::vector<char32_t> expr_;
+    bool exactCase_ = false;
 };
 
 // True when the text holds "*" or "?".

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/HostFiles.h"
 #include "platform/HostNames.h"
 #include "platform/KnownLinks.h"
 #include "platform/ZipEntryBytes.h"
@@ -591,7 +592,7 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     // listed and is dropped when the archive is closed.
     const bool failed = readErrno != 0;
     const uLong storedCrc = failed ? (crc ^ 0xFFFFFFFFul) : crc;
-    if (zipCloseFileInZipRaw64(writer_, usize, storedCrc) != ZIP_OK)
+    if (ZipEntryBytes::CloseRaw(writer_, usize, storedCrc, quint16(kMadeByUnix)) != ZIP_OK)
         failWriter(QStringLiteral("finishing an entry failed"));
     if (++entriesSinceSpill_ >= kEntriesPerSpill) {
         entriesSinceSpill_ = 0;
@@ -771,7 +772,7 @@ void ZipArchiveState::compact() {
             }
             return true;
         });
-        const bool closed = zipCloseFileInZipRaw64(out, r.uncompressedSize, r.crc) == ZIP_OK;
+        const bool closed = ZipEntryBytes::CloseRaw(out, r.uncompressedSize, r.crc, r.versionMadeBy) == ZIP_OK;
         if (writeFailed || (read && !closed)) {
             failure = QStringLiteral("writing failed");
             failNumber = VbNumberForErrno(wio.lastErrno(), vb::errDeviceIO);
@@ -864,6 +865,10 @@ void ZipArchiveState::extract(int physical, quint64 session, const QString& wind
         readDirectory(true);
     const ZipEntryRecord entry = entries_.record(size_t(physical));
 
+    // Where names are found in any letter case (FAT), a name that is there
+    // in other case is another file's: it is refused, never replaced.
+    if (NameHeldInOtherCase(hostTarget, hostRoot))
+        RaiseNameRefused(hostTarget, true);
     const QByteArray target = encodedHost(hostTarget.mid(hostTarget.lastIndexOf('/') + 1));
     ExtractTarget out(parent.fd);
     if (!out.open())
@@ -879,8 +884,8 @@ void ZipArchiveState::extract(int physical, quint64 session, const QString& wind
         const quint32 type = unixMode & S_IFMT;
         if ((entry.versionMadeBy >> 8) == 3 && (unixMode & 0777) != 0 && (type == S_IFREG || type == 0))
             mode = unixMode & 0777 & ~processUmask();
-        if (::fchmod(out.fd(), mode) != 0)
-            writeErr = errno;
+        if (!out.setMode(mode))
+            writeErr = out.error();
         if (!writeErr && entry.hasModified()) {
             struct timespec times[2] = {{0, UTIME_NOW}, {time_t(entry.modifiedSecs()), 0}};
             ::futimens(out.fd(), times);

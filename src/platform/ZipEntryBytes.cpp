@@ -215,7 +215,138 @@ std::vector<unsigned char> trialArchive(bool past, ZipDirectorySpill* spilled = 
 
 std::atomic<bool> allowed{true};
 
+quint16 get16(const unsigned char* p) { return quint16(p[0] | (p[1] << 8)); }
+quint32 get32(const unsigned char* p) { return quint32(get16(p)) | (quint32(get16(p + 2)) << 16); }
+
+// Where the next directory record of an archive starts in minizip's chain:
+// the last block and how much of it is filled (no block yet: the first).
+struct RecordMark {
+    DirectoryBlock* last = nullptr;
+    uLong filled = 0;
+};
+RecordMark markRecord(zipFile z) {
+    RecordMark m;
+    m.last = field<DirectoryBlock*>(z, kDirectoryLast);
+    if (m.last)
+        m.filled = m.last->filled;
+    return m;
+}
+// The byte `k` of the record that starts at `m`, or null past the chain.
+unsigned char* recordByte(zipFile z, const RecordMark& m, uLong k) {
+    DirectoryBlock* b = m.last ? m.last : field<DirectoryBlock*>(z, kDirectoryFirst);
+    uLong at = (m.last ? m.filled : 0) + k;
+    while (b && at >= b->filled) {
+        at -= b->filled;
+        b = b->next;
+    }
+    return b ? &b->data[at] : nullptr;
+}
+// Sets the "version made by" of the record that starts at `m`, once it is
+// seen to be a directory record.
+void keepMadeBy(zipFile z, const RecordMark& m, quint16 madeBy) {
+    unsigned char* sig[4];
+    for (uLong k = 0; k < 4; ++k)
+        if (!(sig[k] = recordByte(z, m, k)))
+            return;
+    if (*sig[0] != 0x50 || *sig[1] != 0x4b || *sig[2] != 0x01 || *sig[3] != 0x02)
+        return;
+    unsigned char* low = recordByte(z, m, 4);
+    unsigned char* high = recordByte(z, m, 5);
+    if (!low || !high)
+        return;
+    *low = static_cast<unsigned char>(madeBy & 0xFF);
+    *high = static_cast<unsigned char>(madeBy >> 8);
+}
+
+// Writes a trial archive whose entries are closed by CloseRaw (`keep`) or
+// by minizip alone: one of them is said to hold 5 GiB, which makes minizip
+// mark it as made by MS-DOS; many small ones fill several blocks of the
+// directory, so that records cross from one block to the next. Empty when
+// minizip failed.
+std::vector<unsigned char> madeByTrialArchive(bool keep) {
+    MemoryFile file;
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = memOpen;
+    functions.zread_file = memRead;
+    functions.zwrite_file = memWrite;
+    functions.ztell64_file = memTell;
+    functions.zseek64_file = memSeek;
+    functions.zclose_file = memClose;
+    functions.zerror_file = memError;
+    functions.opaque = &file;
+    zipFile z = zipOpen2_64("trial", APPEND_STATUS_CREATE, nullptr, &functions);
+    if (!z)
+        return {};
+    constexpr quint16 madeBy = (3 << 8) | 30;
+    bool ok = true;
+    for (int e = 0; e < 200 && ok; ++e) {
+        zip_fileinfo zfi{};
+        zfi.dosDate = 0x5A8B6C2Du + unsigned(e);
+        zfi.external_fa = 0x81A40000u;
+        const QByteArray name = "entry of the trial " + QByteArray::number(e) + QByteArray(e % 13, 'x');
+        const bool big = e % 50 == 7;
+        ok = zipOpenNewFileInZip4_64(z, name.constData(), &zfi, nullptr, 0, "ab", 2, nullptr, 0, 0, 1, -MAX_WBITS, 8,
+                                     Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, 0x0800, big ? 1 : 0) == ZIP_OK;
+        if (!ok)
+            break;
+        const ZPOS64_T size = big ? ZPOS64_T(5) << 30 : 0;
+        if (keep) {
+            const RecordMark m = markRecord(z);
+            ok = zipCloseFileInZipRaw64(z, size, 0) == ZIP_OK;
+            if (ok)
+                keepMadeBy(z, m, madeBy);
+        } else {
+            ok = zipCloseFileInZipRaw64(z, size, 0) == ZIP_OK;
+        }
+    }
+    ok = zipClose(z, nullptr) == ZIP_OK && ok;
+    if (!ok)
+        return {};
+    return std::move(file.bytes);
+}
+
+// The trial: kept, every record says Unix and the archive is byte for byte
+// minizip's own apart from the marks of the large entries.
+bool madeByTrial() {
+    const std::vector<unsigned char> plain = madeByTrialArchive(false);
+    const std::vector<unsigned char> kept = madeByTrialArchive(true);
+    if (plain.empty() || plain.size() != kept.size() || plain.size() < 22)
+        return false;
+    const unsigned char* end = kept.data() + kept.size() - 22;
+    if (get32(end) != 0x06054b50 || get16(end + 10) != 200)
+        return false;
+    size_t at = get32(end + 16);
+    size_t changed = 0;
+    for (int e = 0; e < 200; ++e) {
+        if (at + 46 > kept.size() || get32(kept.data() + at) != 0x02014b50 || get16(kept.data() + at + 4) != ((3 << 8) | 30))
+            return false;
+        if (plain[at + 4] != kept[at + 4] || plain[at + 5] != kept[at + 5])
+            ++changed;
+        at += 46 + get16(kept.data() + at + 28) + get16(kept.data() + at + 30) + get16(kept.data() + at + 32);
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < plain.size(); ++i)
+        differing += plain[i] != kept[i];
+    // Four large entries, each two bytes.
+    return changed == 4 && differing <= 8;
+}
+
 }  // namespace
+
+bool ZipEntryBytes::KeepsMadeBy() {
+    static const bool trial = sizeof(void*) == 8 && madeByTrial();
+    return trial;
+}
+
+int ZipEntryBytes::CloseRaw(zipFile z, ZPOS64_T uncompressedSize, uLong crc, quint16 madeBy) {
+    if (!KeepsMadeBy())
+        return zipCloseFileInZipRaw64(z, uncompressedSize, crc);
+    const RecordMark m = markRecord(z);
+    const int result = zipCloseFileInZipRaw64(z, uncompressedSize, crc);
+    if (result == ZIP_OK)
+        keepMadeBy(z, m, madeBy);
+    return result;
+}
 
 // Whether the trial came out the same both ways, and whether its directory
 // was moved out on the way.

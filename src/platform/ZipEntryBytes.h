@@ -43,6 +43,18 @@ public:
     static bool CanWritePast(zipFile z, const void* stream);
     // Counts bytes written past minizip as the open entry's data.
     static void Count(zipFile z, quint64 bytes);
+
+    // Closes the raw entry open on `z` as zipCloseFileInZipRaw64 does, and
+    // keeps the "version made by" it was opened with, `madeBy`, in its
+    // directory record: minizip sets MS-DOS there for an entry that needs
+    // ZIP64 (more than 4 GiB, or placed beyond 4 GiB), so that readers would
+    // take its name and attributes the DOS way, unlike every other entry.
+    // The record is found in minizip's private state, as the spill below
+    // does, once a trial archive in memory came out right.
+    static int CloseRaw(zipFile z, ZPOS64_T uncompressedSize, uLong crc, quint16 madeBy);
+    // Whether CloseRaw can keep the "version made by" (the trial is made at
+    // the first call).
+    static bool KeepsMadeBy();
 };
 
 // The central directory that minizip builds of the entries written, moved

@@ -13,6 +13,7 @@
 #include "platform/HostNames.h"
 #include "platform/KnownLinks.h"
 #include "platform/Paths.h"
+#include "platform/PathResolver.h"
 #include "restore/RestoreCopies.h"
 #include "restore/frmRestore.h"
 #include "vb/Conversions.h"
@@ -24,11 +25,13 @@ using namespace platform;
 namespace {
 
 // Whether a row's file is already at the target: the stored name exactly,
-// below the chosen drive (a "report.txt" there is not "Report.TXT").
+// below the chosen drive (a "report.txt" there is not "Report.TXT", also
+// where the file system finds names in any letter case).
 bool TargetExists(const QString& drive, const QString& storedPath) {
     const QString host = ToHostBelow(drive + QStringLiteral("\\"), storedPath);
     struct stat st {};
-    return !host.isEmpty() && ::lstat(HostBytes(host).constData(), &st) == 0;
+    return !host.isEmpty() && ::lstat(HostBytes(host).constData(), &st) == 0 &&
+           !NameHeldInOtherCase(host, ToHost(drive + QStringLiteral("\\")));
 }
 
 }  // namespace
@@ -72,17 +75,23 @@ void frmRestore::cmdRestore_Click() {
     // Exactly the highlighted rows, from Row towards RowSel.
     const QList<int> rows = FG3->SelectedRows();
 
-    // The question is asked only when a chosen file is there already.
-    bool anyExists = false;
     const QString drive = Drive1->Drive().left(2);
-    for (int r : rows) {
-        vb::Quiet([&] { anyExists = TargetExists(drive, FG3->TextMatrix(r, 6)); });
-        if (anyExists)
-            break;
-    }
+    // The question is asked only when a chosen file is there already, and
+    // names the files that are.
+    QStringList existing;
+    for (int r : rows)
+        vb::Quiet([&] {
+            if (TargetExists(drive, FG3->TextMatrix(r, 6)))
+                existing << drive + QStringLiteral("\\") + FG3->TextMatrix(r, 6);
+        });
     bool bOverwrite = true;
-    if (anyExists) {
-        bOverwrite = MsgBox(QStringLiteral("Overwrite existing files ?"), vbYesNo, QStringLiteral("Restore")) == vbYes;
+    if (!existing.isEmpty()) {
+        constexpr int kNamed = 5;
+        QString question = QStringLiteral("Overwrite existing files ?") + vb::vbCrLf + vb::vbCrLf +
+                           existing.mid(0, kNamed).join(vb::vbCrLf);
+        if (existing.size() > kNamed)
+            question += vb::vbCrLf + QStringLiteral("and %1 more").arg(existing.size() - kNamed);
+        bOverwrite = MsgBox(question, vbYesNo, QStringLiteral("Restore")) == vbYes;
         if (!self)
             return;
     }

@@ -16,12 +16,12 @@
 #include "crypto/clsBlowfish.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/WindowsPattern.h"
 #include "restore/RestoreCopies.h"
 #include "restore/frmRestore.h"
 #include "vb/Conversions.h"
 #include "vb/DoEvents.h"
 #include "vb/ErrorHandling.h"
-#include "vb/Like.h"
 #include "vb/Strings.h"
 
 using namespace platform;
@@ -126,13 +126,13 @@ void frmRestore::cmdSearch_Click() {
 
     QString searchCopy;
     bool tempReady = false;
-    QString badPattern;   // a pattern that Like cannot read is logged once
     // The pattern and the case option are read again whenever events have
-    // run (only then can they change), and the pattern compiled for them.
+    // run (only then can they change), and the pattern compiled for them. A
+    // pattern means what it means in a source entry ("*.*" is every file,
+    // "*." the names without a dot), so the search finds what a run took.
     QString pattern;
     int caseOption = -1;
-    std::optional<vb::LikePattern> matcher;
-    std::optional<vb::VbError> patternError;
+    std::optional<platform::WindowsPattern> matcher;
     const auto readPattern = [&] {
         const QString text = txtFileSearch->Text();
         const int option = chkCaseSensitive->Value();
@@ -140,14 +140,7 @@ void frmRestore::cmdSearch_Click() {
             return;
         pattern = text;
         caseOption = option;
-        matcher.reset();
-        patternError.reset();
-        try {
-            // Without the case option both sides are compared in lower case.
-            matcher.emplace(option == 1 ? text : text.toLower());
-        } catch (const vb::VbError& e) {
-            patternError = e;
-        }
+        matcher.emplace(text, option == 1);
     };
     // While an archive's directory is read or let go of aside.
     const auto whileOpening = [&] {
@@ -234,15 +227,7 @@ void frmRestore::cmdSearch_Click() {
                 if (nameAt == stored.size())
                     return;
                 ++searchedFiles_;
-                if (patternError) {
-                    if (pattern != badPattern) {
-                        badPattern = pattern;
-                        throw *patternError;
-                    }
-                } else {
-                    bFound = caseOption == 1 ? matcher->matches(QStringView(stored).mid(nameAt))
-                                             : matcher->matches(stored.mid(nameAt).toLower());
-                }
+                bFound = matcher->matches(stored.mid(nameAt));
                 if (bFound) {
                     const QString fileName = stored.mid(nameAt);
                     const QString date = vb::CStr(entry.ModificationFields());

@@ -54,6 +54,14 @@ void frmMain_BackUp::Find_Files(const QString& Mask, const QStringList* listed, 
                                   prefix);
             return;
         }
+        // A folder the run may not list or enter backs nothing up either.
+        if (const int err = platform::FolderReadError(platform::ResolveWindowsPath(prefix).path)) {
+            const int number = platform::VbErrorForErrno(err, false);
+            ReportNotBackedUp(h.label(), 1, number,
+                              QStringLiteral("The source folder cannot be read (%1)").arg(vb::StandardErrorText(number)),
+                              prefix);
+            return;
+        }
         // The entries no mode can copy are named once the folder has been
         // listed (from the same pass over it when the listing reached its
         // end), before any of its files is handled.

@@ -519,6 +519,8 @@ QString frmMain_BackUp::TempFolderClash() {
 QString frmMain_BackUp::ProfileRefusal() {
     if (QString clash = TempFolderClash(); !clash.isEmpty())
         return clash;
+    if (QString several = TypedPathMatchesSeveral(*this); !several.isEmpty())
+        return several;
     if (optBuMode(2)->Value())
         return {};
     if (chkMedia->Value() == 1 && chkUseCDRecorder->Value() == 0)

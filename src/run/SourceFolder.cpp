@@ -6,7 +6,9 @@
 #include "platform/FileSystem.h"
 #include "platform/PathResolver.h"
 #include "platform/HostNames.h"
+#include "ui/frmMain_BackUp.h"
 #include "vb/ErrorHandling.h"
+#include "vb/Strings.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -105,4 +107,32 @@ qint32 SourceFolder::attributesSeen(const QString& file, const platform::HostSta
     qint32 result = -1;
     h.Try([&] { result = lookedAt(name, seen, host, st); });
     return result;
+}
+
+QString TypedPathMatchesSeveral(frmMain_BackUp& f) {
+    QStringList typed;
+    if (f.optBuMode(2)->Value()) {
+        typed << f.txtSourceSync->Text() << f.txtDestinySync->Text();
+    } else {
+        for (int i = 0; i < f.List1->ListCount(); ++i) {
+            const QString entry = f.List1->List(i);
+            if (!f.List1->Selected(i) || entry.startsWith(QLatin1String("**")))
+                continue;
+            // A folder entry "<folder>\*.*": the folder.
+            typed << (entry.endsWith(QLatin1Char('*')) ? vb::Left(entry, vb::Len(entry) - 3) : entry);
+        }
+        if (f.chkUseCDRecorder->Value() != 1)
+            typed << f.txtPathBackUp->Text();
+        typed << f.txtPathTemp->Text();
+    }
+    for (const QString& path : typed) {
+        if (path.trimmed().isEmpty())
+            continue;
+        const QStringList several = platform::OtherCaseMatches(path);
+        if (!several.isEmpty())
+            return QStringLiteral("The path %1 matches several entries in other letter case, none as written; "
+                                  "type the one meant: %2")
+                .arg(path, several.join(QStringLiteral(", ")));
+    }
+    return {};
 }

@@ -8,6 +8,14 @@
 namespace platform {
 class DriveTable;
 }
+class frmMain_BackUp;
+
+// Why the run of the profile shown is refused for a path typed in it (a
+// ticked source entry, the destination, the temporary folder, the folders
+// of a synchronisation) that matches two or more existing entries in other
+// letter case and none as written: the text names the path and them. ""
+// when each such path names one entry (or none).
+QString TypedPathMatchesSeveral(frmMain_BackUp& form);
 
 // A folder of the source list whose listed files are looked at one by one:
 // the folder is mapped to its host path and opened once, and a name of its

@@ -87,7 +87,8 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         entries.append({"name": i.filename, "flags": i.flag_bits, "size": i.file_size,
                         "csize": i.compress_size, "method": i.compress_type,
                         "date": list(i.date_time), "mtime": mtime, "sha": h.hexdigest(),
-                        "mode": i.external_attr >> 16})
+                        "mode": i.external_attr >> 16, "system": i.create_system,
+                        "dos": i.external_attr & 0xFFFF})
     out["entries"] = entries
 print(json.dumps(out))
 )PY";

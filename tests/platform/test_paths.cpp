@@ -178,6 +178,22 @@ TEST_F(PathsTest, ComponentsAreFoundWithoutRegardToCase) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToHost(QString::fromUtf8(c.windows)), c.host) << c.windows;
+
+    // A part that matches several entries in other case, and none as
+    // written, is told with all of them (a run refuses such a path).
+    const QStringList twins{"C:\\Docs\\twin\\ABC", "C:\\Docs\\twin\\abc"};
+    const struct {
+        const char* windows;
+        QStringList several;
+    } choices[] = {
+        {"C:\\docs\\twin\\Abc", twins},
+        {"C:\\docs\\twin\\Abc\\below.txt", twins},   // a folder part as well
+        {"C:\\docs\\twin\\abc", {}},                  // as written
+        {"C:\\DOCS\\report.txt", {}},                   // one match each
+        {"C:\\docs\\missing\\abc", {}},
+    };
+    for (const auto& c : choices)
+        EXPECT_EQ(OtherCaseMatches(QString::fromUtf8(c.windows)), c.several) << c.windows;
 }
 
 // A name of a listing joined to a folder already mapped is taken as it is:

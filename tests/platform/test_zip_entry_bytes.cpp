@@ -91,6 +91,9 @@ TEST_F(EntryBytes, TheArchiveIsTheSameAsWhenMinizipWritesTheData) {
     // This build's minizip is the one whose count is kept: otherwise the
     // writes past it are never made and the cases below compare nothing.
     ASSERT_TRUE(platform::ZipEntryBytes::Available());
+    // So is the one whose directory records keep the "version made by" of
+    // entries that need ZIP64 (else those are marked as made by MS-DOS).
+    EXPECT_TRUE(platform::ZipEntryBytes::KeepsMadeBy());
     // From the first file on, and (the files hold a little more than the
     // size from which it is worth it) from the largest file on, after
     // smaller ones went through minizip.

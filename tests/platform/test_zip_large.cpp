@@ -63,6 +63,13 @@ TEST(ZipArchiveLarge, AnEntryOfMoreThanFourGiBUsesZip64) {
     ASSERT_EQ(e.size(), 2);
     EXPECT_EQ(e[0].toObject()["size"].toInteger(), size);
     EXPECT_EQ(e[1].toObject()["sha"].toString(), sha256("after the big one"));
+    // The entry that needs ZIP64 is made on Unix like the other: its name
+    // and mode are read the Unix way.
+    for (const QJsonValue& v : e) {
+        SCOPED_TRACE(v.toObject()["name"].toString().toStdString());
+        EXPECT_EQ(v.toObject()["system"].toInt(), 3);
+        EXPECT_EQ(v.toObject()["mode"].toInt(), 0100644);
+    }
 }
 
 // An archive behind a long run of other bytes (a hole here): its entries lie

@@ -9,6 +9,7 @@
 #include "RestoreTest.h"
 #include "common/NRV_File_Dir.h"
 #include "platform/ZipTestSupport.h"
+#include "support/FatMount.h"
 
 using namespace restoretest;
 using platform::vbInformation;
@@ -51,7 +52,12 @@ TEST_F(RestoreFiles, RestoresChosenRowsByteForByteAndKeepsWhatTheUserKeeps) {
     // The user keeps the files that are there.
     testenv::writeFile(report, "changed again");
     Restore(1, 3, false);
-    EXPECT_EQ(Prompts(), QStringList({QStringLiteral("Overwrite existing files ?"), LangText(187)}));
+    ASSERT_EQ(Prompts().size(), 2);
+    // The question names the files that are there.
+    EXPECT_TRUE(Prompts()[0].startsWith(QStringLiteral("Overwrite existing files ?")));
+    EXPECT_TRUE(Prompts()[0].contains(QStringLiteral(":\\") + w().FG3->TextMatrix(row, 6)));
+    EXPECT_EQ(Prompts()[0].count(QStringLiteral(":\\")), 3) << Prompts()[0].toStdString();
+    EXPECT_EQ(Prompts()[1], LangText(187));
     EXPECT_EQ(testenv::readFile(report), QByteArray("changed again"));
 
     // Allowed now: the file is replaced in place.
@@ -343,3 +349,77 @@ TEST_F(RestoreFiles, TheMainWindowsRestoreCommandHidesItWhileTheWindowIsOpen) {
 }
 
 }  // namespace
+
+// A restore onto FAT (a file system that keeps no unnamed files, no links
+// and no Unix modes, and finds a name in any letter case) restores every
+// file as it does elsewhere; of a pair of names that differ only in case
+// (files, or folders) the first comes back and the second is refused, named
+// in the error log, and never replaces the first; the overwrite question
+// names the file that is there, and is not asked for the other name.
+TEST_F(RestoreFiles, OntoFatEveryFileComesBackAndTheSecondNameOfAPairIsRefused) {
+    const QString fat = testenv::tempDir(QStringLiteral("fat-parent")) + QStringLiteral("/fat");
+    testenv::FatMount mount(fat);
+    if (!mount.ok())
+        GTEST_SKIP() << mount.why();
+    target = fat;
+    platform::SetDriveOverride('R', fat);
+    const QMap<QString, QByteArray> files = {{QStringLiteral("Report.TXT"), "upper"},
+                                             {QStringLiteral("report.txt"), "lower"},
+                                             {QStringLiteral("data.bin"), testenv::randomBytes(70000, 3)},
+                                             {QStringLiteral("Docs/a.txt"), "in Docs"},
+                                             {QStringLiteral("docs/b.txt"), "in docs"}};
+    MakeArchive(QStringLiteral("F"), files);
+    OpenWindow();
+    Search(QStringLiteral("*"));
+    ASSERT_EQ(w().FG3->Rows(), 6);
+    auto rowOf = [&](const QString& stored) {
+        for (int r = 1; r < w().FG3->Rows(); ++r)
+            if (w().FG3->TextMatrix(r, 6).endsWith(QLatin1Char('\\') + QString(stored).replace('/', '\\')))
+                return r;
+        return -1;
+    };
+    // Of each pair the one in the earlier row comes first.
+    const bool upperFirst = rowOf(QStringLiteral("Report.TXT")) < rowOf(QStringLiteral("report.txt"));
+    const QString kept = upperFirst ? QStringLiteral("Report.TXT") : QStringLiteral("report.txt");
+    const QString refused = upperFirst ? QStringLiteral("report.txt") : QStringLiteral("Report.TXT");
+    const bool docsFirst = rowOf(QStringLiteral("Docs/a.txt")) < rowOf(QStringLiteral("docs/b.txt"));
+    const QString keptFile = docsFirst ? QStringLiteral("Docs/a.txt") : QStringLiteral("docs/b.txt");
+    const QString refusedFolder = docsFirst ? QStringLiteral("docs") : QStringLiteral("Docs");
+
+    QFile::remove(ErrorLogFile());
+    Restore(1, 5, true);
+    const QString folder = QFileInfo(Restored("F", QStringLiteral("data.bin"))).absolutePath();
+    EXPECT_EQ(testenv::readFile(Restored("F", QStringLiteral("data.bin"))), files["data.bin"]);
+    EXPECT_EQ(testenv::readFile(Restored("F", kept)), files[kept]);
+    EXPECT_EQ(testenv::readFile(Restored("F", keptFile)), files[keptFile]);
+    QStringList names = NamesIn(folder);
+    EXPECT_EQ(names.filter(QStringLiteral(".txt"), Qt::CaseInsensitive), QStringList({kept}));
+    EXPECT_EQ(names.filter(QStringLiteral("docs"), Qt::CaseInsensitive), QStringList({keptFile.section('/', 0, 0)}));
+    EXPECT_TRUE(names.filter(QStringLiteral(".vaultora-extract-")).isEmpty()) << names.join(' ').toStdString();
+    const QString log = ErrorLog();
+    EXPECT_FALSE(log.contains(QStringLiteral("Function not implemented"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("does not allow the name ") + ziprun::Win(folder + '/' + refused)))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("does not allow the name ") + ziprun::Win(folder + '/' + refusedFolder)))
+        << log.toStdString();
+    EXPECT_TRUE(Prompts().contains(QStringLiteral("There was a problem restoring ") + refused));
+    EXPECT_EQ(LastPrompt(), LangText(185));
+
+    // The refused name alone: nothing of that name is there, so nothing is
+    // asked, and the file there keeps its bytes.
+    const int second = rowOf(refused);
+    Restore(second, second, true);
+    EXPECT_TRUE(Prompts().filter(QStringLiteral("Overwrite")).isEmpty()) << Prompts().join('|').toStdString();
+    EXPECT_EQ(testenv::readFile(Restored("F", kept)), files[kept]);
+
+    // The name that is there: the question names it, and it is replaced.
+    testenv::writeFile(Restored("F", kept), "changed");
+    const int first = rowOf(kept);
+    Restore(first, first, true);
+    ASSERT_FALSE(Prompts().isEmpty());
+    EXPECT_TRUE(Prompts().first().startsWith(QStringLiteral("Overwrite existing files ?")));
+    EXPECT_TRUE(Prompts().first().contains(QStringLiteral(":\\") + w().FG3->TextMatrix(first, 6)))
+        << Prompts().first().toStdString();
+    EXPECT_EQ(LastPrompt(), LangText(186));
+    EXPECT_EQ(testenv::readFile(Restored("F", kept)), files[kept]);
+}

@@ -65,15 +65,21 @@ TEST_F(RestoreSearch, PatternTable) {
         int caseSensitive;
         QStringList hits;
     } cases[] = {
-        {"*.*", 0, {"Deep.txt", "Report.TXT", "a1.log", "b2.log", "d.log"}},
+        // A pattern means what it means in a source entry: "*.*" is every
+        // file, a name without a dot included, as the run took them.
+        {"*.*", 0, {"Deep.txt", "Report.TXT", "a1.log", "b2.log", "d.log", "notes"}},
+        {"*.*", 1, {"Deep.txt", "Report.TXT", "a1.log", "b2.log", "d.log", "notes"}},
         {"*", 0, {"Deep.txt", "Report.TXT", "a1.log", "b2.log", "d.log", "notes"}},
+        {"*.", 0, {"notes"}},
         {"REPORT.*", 0, {"Report.TXT"}},
         // With the case option on the pattern meets the stored name's case.
         {"REPORT.*", 1, {}},
         {"Report.*", 1, {"Report.TXT"}},
         {"report.txt", 1, {}},
-        {"?#.log", 0, {"a1.log", "b2.log"}},
-        {"[!a-c]*.log", 0, {"d.log"}},
+        // "?" is one character, or none before the dot.
+        {"??.log", 0, {"a1.log", "b2.log", "d.log"}},
+        {"?1.log", 0, {"a1.log"}},
+        {"[a-c]*.log", 0, {}},        // brackets are characters of a name
         {"deep*", 0, {"Deep.txt"}},   // the file name only, never its folders
         {"sub*", 0, {}},
     };
@@ -192,7 +198,7 @@ TEST_F(RestoreSearch, TwoVolumesOfOneRunAreBothSearched) {
                                       {QStringLiteral("v3.txt"), "3"}});
     OpenWindow();
     ASSERT_EQ(w().List3->ListCount(), 3);
-    Search(QStringLiteral("v#.txt"));
+    Search(QStringLiteral("v?.txt"));
     EXPECT_EQ(Counters(), QStringList({"3", "2", "3", "2"}));
 }
 

@@ -16,10 +16,12 @@
 #include <unistd.h>
 
 #include "ZipRunFixture.h"
+#include "support/FatMount.h"
 #include "common/RunOutcome.h"
 #include "platform/ArchiveBits.h"
 #include "platform/HostNames.h"
 #include "run/Vaultora_FileSync.h"
+#include "settings/SaveSettings.h"
 
 using namespace ziprun;
 
@@ -318,61 +320,13 @@ TEST_F(ExactNames, KernelHeadersCopiedAndSynchronisedByteForByte) {
     }
 }
 
-namespace {
-
-// A FAT file system of a few megabytes, mounted through a user-space driver
-// for as long as the object lives.
-class FatMount {
-public:
-    explicit FatMount(const QString& where) : where_(where) {
-        if (!testenv::isRoot()) {
-            why_ = "mounting needs root";
-            return;
-        }
-        const QString mkfs = QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin", "/usr/bin"});
-        const QString fuse = QStandardPaths::findExecutable("fusefat");
-        if (mkfs.isEmpty() || fuse.isEmpty()) {
-            why_ = "mkfs.vfat and fusefat are not installed";
-            return;
-        }
-        image_ = where + ".img";
-        QFile img(image_);
-        if (!img.open(QIODevice::WriteOnly) || !img.resize(16 << 20)) {
-            why_ = "no room for the image";
-            return;
-        }
-        img.close();
-        QDir().mkpath(where);
-        if (QProcess::execute(mkfs, {image_}) != 0 || QProcess::execute(fuse, {"-o", "rw+", image_, where}) != 0) {
-            why_ = "cannot mount a FAT image";
-            return;
-        }
-        ok_ = true;
-    }
-    ~FatMount() {
-        if (ok_)
-            QProcess::execute("fusermount", {"-u", where_});
-        if (!image_.isEmpty())
-            QFile::remove(image_);
-    }
-    bool ok() const { return ok_; }
-    const char* why() const { return why_; }
-
-private:
-    QString where_, image_;
-    bool ok_ = false;
-    const char* why_ = "";
-};
-
-}  // namespace
-
 // A destination that cannot hold both names of a pair (FAT), nor a name
 // with a character it refuses: the first of a pair stays as it was copied,
 // the second never replaces it, and each file left out is named in the
 // error log with its target and the reason; the run ends with status 1.
 TEST_F(ExactNames, AFatDestinationRefusesTheSecondNameOfAPairOutLoud) {
     const QString fat = testenv::tempDir("fat-parent") + "/fat";
-    FatMount mount(fat);
+    testenv::FatMount mount(fat);
     if (!mount.ok())
         GTEST_SKIP() << mount.why();
     WriteRaw(src, "mix/a:b.txt", "a name FAT refuses");
@@ -414,5 +368,67 @@ TEST_F(ExactNames, AFatDestinationRefusesTheSecondNameOfAPairOutLoud) {
         EXPECT_TRUE(log.contains("does not allow the name " + Win(target("mix/a:b.txt"))))
             << log.toStdString();
         EXPECT_FALSE(log.contains("Permission denied")) << log.toStdString();
+    }
+}
+
+namespace {
+class TypedPaths : public ZipRunTest {};
+}  // namespace
+
+// A typed path that matches two or more existing folders in other letter
+// case, and none as written, is refused naming them (the program ends with
+// status 2, nothing is backed up); one match is the folder meant.
+TEST_F(TypedPaths, APathThatMatchesSeveralFoldersInOtherCaseIsRefused) {
+    for (const char* rel : {"amb/Photos/a.txt", "amb/PHOTOS/b.txt", "one/Photos/c.txt"})
+        WriteSource(rel, rel);
+    QDir().mkpath(dest + "/Out");
+    QDir().mkpath(dest + "/OUT");
+    struct Case {
+        const char* name;
+        int mode;               // 0 ZIP, 1 copy, 2 synchronisation
+        const char* source;     // below the source folder
+        const char* destination;  // below the destination folder
+        int status;
+        QStringList named;      // what the error log names (below the source or the destination)
+    } const cases[] = {
+        {"a source folder, two matches", 0, "amb/photos", "", 2, {"src:amb/PHOTOS", "src:amb/Photos"}},
+        {"the destination, two matches", 1, "one/photos", "out", 2, {"dest:OUT", "dest:Out"}},
+        {"the source of a synchronisation, two matches", 2, "amb/photos", "sync", 2,
+         {"src:amb/PHOTOS", "src:amb/Photos"}},
+        {"one match is taken", 0, "one/photos", "", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString to = testenv::tempDir("to");
+        QFile::remove(ErrorLogFile());
+        f().List1->Clear();
+        f().optBuMode(c.mode)->setValue(true);
+        const QString source = Win(src) + "\\" + QString(c.source).replace('/', '\\');
+        const QString destination = QString(c.destination).isEmpty()
+                                            ? Win(to)
+                                            : Win(dest) + "\\" + QString(c.destination).replace('/', '\\');
+        AddSource(source + "\\*.*");
+        f().txtPathBackUp->setText(destination);
+        f().txtSourceSync->setText(source);
+        f().txtDestinySync->setText(destination);
+        Save_Settings();
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(testenv::builtProgram(), {"/run", "/profile:P"});
+        ASSERT_TRUE(program.waitForFinished(120000));
+        EXPECT_EQ(program.exitCode(), c.status) << program.readAll().toStdString();
+        const QString log = ErrorLog();
+        for (const QString& named : c.named) {
+            const QString host = (named.startsWith("src:") ? src : dest) + "/" + named.mid(named.indexOf(':') + 1);
+            EXPECT_TRUE(log.contains(Win(host))) << log.toStdString();
+        }
+        if (c.status == 0) {
+            EXPECT_EQ(FilesIn(to, "*.zip").size(), 1);
+        } else {
+            EXPECT_TRUE(FilesIn(to).isEmpty());
+            EXPECT_TRUE(QDir(dest + "/Out").isEmpty() && QDir(dest + "/OUT").isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(dest + "/sync"));
+        }
     }
 }

@@ -7,6 +7,7 @@
 
 #include "FaultSupport.h"
 #include "ZipRunFixture.h"
+#include "common/RunOutcome.h"
 
 using namespace ziprun;
 
@@ -72,5 +73,65 @@ TEST_F(CopySyncFaults, UnreadableSourcesArePassedOverAndTheRunGoesOn) {
         EXPECT_EQ(testenv::readFile(landed(b)), QByteArray("beta\n"));
         EXPECT_FALSE(QFileInfo(landed(odd)).isFile());  // nothing of it, and nothing partial
         QFile::remove(odd);
+    }
+}
+
+// A listed source folder the run may not enter (no read or no search
+// permission) backs nothing up: ZIP and copy mode name the folder and why in
+// the error log, and the run is incomplete, as synchronisation has it; the
+// other folders are backed up as ever.
+TEST_F(CopySyncFaults, AFolderTheRunMayNotEnterIsNamed) {
+    struct Case {
+        const char* name;
+        int mode;          // optBuMode: 0 ZIP, 1 copy
+        mode_t folderMode; // the locked folder's permissions
+    } const cases[] = {
+        {"ZIP, no permission at all", 0, 0},
+        {"ZIP, search but no read permission", 0, 0100},
+        {"ZIP, read but no search permission", 0, 0400},
+        {"copy, no permission at all", 1, 0},
+        {"copy, search but no read permission", 1, 0300},
+        {"copy, read but no search permission", 1, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString a = WriteSource(QStringLiteral("open/a.txt"), QByteArray("alpha\n"));
+        WriteSource(QStringLiteral("locked/secret.txt"), QByteArray("secret\n"));
+        const QString locked = src + QStringLiteral("/locked");
+        ::chmod(QFile::encodeName(locked).constData(), c.folderMode);
+        bool canLock = false;
+        {
+            faults::ReadLikeAUser user;
+            struct stat st {};
+            canLock = QDir(locked).entryList(QDir::Files).isEmpty() ||
+                      ::stat(QFile::encodeName(locked + QStringLiteral("/secret.txt")).constData(), &st) != 0;
+        }
+        if (!canLock) {
+            ::chmod(QFile::encodeName(locked).constData(), 0755);
+            GTEST_SKIP() << "this process enters every folder whatever its mode";
+        }
+        f().optBuMode(c.mode)->setValue(true);
+        f().chkInclSubDirStruct->setValue(1);
+        AddSource(Win(src) + QStringLiteral("\\open\\*.*"));
+        AddSource(Win(locked) + QStringLiteral("\\*.*"));
+        {
+            faults::ReadLikeAUser user;
+            Run();
+        }
+        ::chmod(QFile::encodeName(locked).constData(), 0755);
+        const QString log = ErrorLog();
+        EXPECT_TRUE(log.contains(Win(locked) + QLatin1Char('\\'))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Permission denied"))) << log.toStdString();
+        EXPECT_EQ(CurrentRunOutcome(), RunOutcome::Incomplete);
+        if (c.mode == 1) {
+            EXPECT_EQ(testenv::readFile(dest + a), QByteArray("alpha\n"));
+            EXPECT_FALSE(QFileInfo::exists(dest + locked + QStringLiteral("/secret.txt")));
+        } else {
+            const QStringList archives = FilesIn(dest, QStringLiteral("*.zip"));
+            ASSERT_EQ(archives.size(), 1);
+            const ZipListing listing = ReadWithPython(dest + QLatin1Char('/') + archives.first());
+            EXPECT_EQ(listing.entries.size(), 1);
+        }
     }
 }
