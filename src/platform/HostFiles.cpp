@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include <dirent.h>
@@ -20,6 +22,7 @@
 #include "platform/DriveTable.h"
 #include "platform/Paths.h"
 #include "platform/WindowsPattern.h"
+#include "platform/WorkJournal.h"
 #include "vb/VbError.h"
 
 namespace platform {
@@ -48,6 +51,19 @@ bool isProtectedFolder(const QString& host) {
 void closeQuietly(int fd) {
     if (fd >= 0)
         ::close(fd);
+}
+
+// The folders that copies were given their names in since the folders were
+// last made durable (SyncChangedFolders).
+std::mutex changedFoldersLock;
+std::set<QByteArray>& changedFolders() {
+    static std::set<QByteArray> folders;
+    return folders;
+}
+
+void noteChangedFolder(const QByteArray& folder) {
+    std::lock_guard<std::mutex> hold(changedFoldersLock);
+    changedFolders().insert(folder);
 }
 
 // Whether a file made without a name (O_TMPFILE) can be given one here.
@@ -549,10 +565,14 @@ CopiedFile CopyHostFileData(const QString& srcHost, const QString& dstHost, bool
             // into it too.
             OwnFolderChange change(dir);
             out = ::mkostemp(tmpl.data(), O_CLOEXEC);
-            if (out >= 0)
+            if (out >= 0) {
                 change.done();
-            else
+                // Written down as the run's own, so that the run after a
+                // killed one removes exactly this file.
+                WorkJournal::NoteFile(platform::HostText(tmpl));
+            } else {
                 err = errno;
+            }
         }
         if (out < 0) {
             closeQuietly(in);
@@ -606,6 +626,11 @@ CopiedFile CopyHostFileData(const QString& srcHost, const QString& dstHost, bool
         // The copy's own size and time, for its archive flag below.
         struct stat copied {};
         const bool copiedKnown = ::fstat(out, &copied) == 0;
+        // The copy is on the disk before it takes the target's name, so that
+        // a power loss soon after cannot lose both the older copy and this
+        // one. (EINVAL: a file system that keeps nothing to sync.)
+        if (::fdatasync(out) != 0 && errno != EINVAL)
+            fail(errno);
         int rc;
         if (unnamed) {
             {
@@ -668,6 +693,9 @@ CopiedFile CopyHostFileData(const QString& srcHost, const QString& dstHost, bool
             RaiseNameRefused(dstHost, false);
         if (rc != 0)
             RaiseErrno(err, false);
+        // The folder's new entry is made durable before the copy's archive
+        // flag is recorded (SyncChangedFolders).
+        noteChangedFolder(dirBytes);
         CopiedFile made;
         made.made = true;
         made.known = copiedKnown;
@@ -675,6 +703,29 @@ CopiedFile CopyHostFileData(const QString& srcHost, const QString& dstHost, bool
         made.mtime = copied.st_mtim;
         return made;
     }
+}
+
+bool SyncChangedFolders() {
+    std::set<QByteArray> folders;
+    {
+        std::lock_guard<std::mutex> hold(changedFoldersLock);
+        folders.swap(changedFolders());
+    }
+    bool durable = true;
+    for (const QByteArray& folder : folders) {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            // Gone, or not to be opened: what was copied there is not known
+            // to be on the disk.
+            durable = false;
+            continue;
+        }
+        // EINVAL: a file system without a sync of its folders.
+        if (::fsync(fd) != 0 && errno != EINVAL)
+            durable = false;
+        ::close(fd);
+    }
+    return durable;
 }
 
 bool MakeHostFolder(const QString& hostPath) {

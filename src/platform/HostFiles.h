@@ -102,7 +102,11 @@ private:
 
 // Copies a regular file through a temporary name in the target's folder
 // that is renamed onto the target at the end, so the target is never left
-// half written. A symbolic link in the target's place is replaced by the
+// half written (a new target is written as a file without a name where the
+// file system can make one). The copy is synced to the disk before it takes
+// the target's name, and its folder is noted for SyncChangedFolders; a
+// temporary name is noted in the run's work journal as it is made, so that
+// the run after a killed one removes it. A symbolic link in the target's place is replaced by the
 // copy, never written through. The holes of a sparse file stay holes. Keeps the modification time and the permission bits, as a
 // Windows copy keeps the last-write time and the attributes. With overwrite
 // false an existing target is error 58; a read-only target is error 70,
@@ -129,6 +133,13 @@ struct CopiedFile {
 CopiedFile CopyHostFileData(const QString& srcHost, const QString& dstHost, bool overwrite,
                             const HostStat* source = nullptr, bool dstMissing = false, bool replaceReadOnly = false);
 void NoteHostFileCopied(const QString& dstHost, const CopiedFile& copy);
+
+// Syncs the folders that copies took their names in since the last call (on
+// any thread), so that the copies are found there after a power loss; the
+// archive flags that speak of them are recorded only after (ArchiveBits.h,
+// WriteArchiveBitsDurably). False when a folder could not be synced (gone,
+// not to be opened, an error of the disk).
+bool SyncChangedFolders();
 
 // Makes the folder `hostPath` in its parent (which is there), as a change of
 // this process that keeps the parent's cached names current (see
