@@ -14,9 +14,7 @@
 
 #include "platform/Database.h"
 #include "platform/FileSystem.h"
-#include "run/ZipRunFixture.h"
-#include "settings/SaveSettings.h"
-#include "support/SystemCallTrace.h"
+#include "run/SavedRunTest.h"
 
 using namespace ziprun;
 
@@ -185,37 +183,14 @@ private:
     }
 };
 
-class CopyDurable : public ZipRunTest {
+class CopyDurable : public SavedRunTest {
 protected:
-    void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(10000);
-        }
-        ZipRunTest::TearDown();
-    }
-
-    // Runs the saved profile "P" unattended, under strace when `trace` is
-    // given; its exit status.
-    int RunSaved(const QString& trace = {}) {
-        QStringList args{QStringLiteral("/run"), QStringLiteral("/profile:P")};
-        QString command = testenv::builtProgram();
-        if (!trace.isEmpty()) {
-            args = QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"),
-                               QStringLiteral("-s"), QStringLiteral("4096"), QStringLiteral("-o"), trace,
-                               QStringLiteral("-e"),
-                               QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2,linkat"), command} +
-                   args;
-            command = testenv::Strace();
-        }
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.setProcessEnvironment(env);
-        program.start(command, args);
-        EXPECT_TRUE(program.waitForStarted(10000));
-        EXPECT_TRUE(program.waitForFinished(120000)) << program.readAll().toStdString();
-        said = QString::fromLocal8Bit(program.readAll());
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        return program.exitCode();
+    // Runs the saved profile under strace, which writes the calls that tell
+    // the order to `trace`.
+    int RunTraced(const QString& trace) {
+        return RunSaved({QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"), QStringLiteral("-s"),
+                         QStringLiteral("4096"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
+                         QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2,linkat")});
     }
 
     static QString WriteFile(const QString& host, const char* data) {
@@ -228,9 +203,6 @@ protected:
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(host).constData(), times, 0), 0);
     }
 
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QString said;
 };
 
 }  // namespace
@@ -287,7 +259,7 @@ TEST_F(CopyDurable, EveryCopyAndItsFolderAreSyncedBeforeTheRunBuildsOnThem) {
             Later(WriteSource(r, QByteArray("second, longer ") + r.toUtf8()));
         WriteSource(QStringLiteral("sub/new.txt"), QByteArray("new"));
         const QString trace = testenv::tempDir(QStringLiteral("trace")) + QStringLiteral("/run.trace");
-        ASSERT_EQ(RunSaved(trace), 0) << said.toStdString();
+        ASSERT_EQ(RunTraced(trace), 0) << said.toStdString();
         for (const QString& r : changed)
             EXPECT_EQ(testenv::readFile(root + QLatin1Char('/') + r), QByteArray("second, longer ") + r.toUtf8());
         if (c.mode == 2) {
