@@ -711,20 +711,37 @@ bool SyncChangedFolders() {
         std::lock_guard<std::mutex> hold(changedFoldersLock);
         folders.swap(changedFolders());
     }
-    bool durable = true;
+    // The folders above them too: a folder this run made holds its entry in
+    // its parent (a file system such as FAT writes each folder on its own).
+    // Synced once each; one with nothing new costs next to nothing.
+    std::set<QByteArray> above;
     for (const QByteArray& folder : folders) {
+        QByteArray at = folder;
+        for (qsizetype cut = at.lastIndexOf('/'); cut > 0; cut = at.lastIndexOf('/')) {
+            at.truncate(cut);
+            if (folders.count(at) || !above.insert(at).second)
+                break;
+        }
+    }
+    bool durable = true;
+    auto sync = [&](const QByteArray& folder, bool changed) {
         const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            // Gone, or not to be opened: what was copied there is not known
-            // to be on the disk.
-            durable = false;
-            continue;
+            // A changed folder that is gone, or not to be opened: what was
+            // copied there is not known to be on the disk.
+            if (changed)
+                durable = false;
+            return;
         }
         // EINVAL: a file system without a sync of its folders.
         if (::fsync(fd) != 0 && errno != EINVAL)
             durable = false;
         ::close(fd);
-    }
+    };
+    for (const QByteArray& folder : folders)
+        sync(folder, true);
+    for (const QByteArray& folder : above)
+        sync(folder, false);
     return durable;
 }
 

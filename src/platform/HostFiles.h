@@ -135,7 +135,9 @@ CopiedFile CopyHostFileData(const QString& srcHost, const QString& dstHost, bool
 void NoteHostFileCopied(const QString& dstHost, const CopiedFile& copy);
 
 // Syncs the folders that copies took their names in since the last call (on
-// any thread), so that the copies are found there after a power loss; the
+// any thread), and the folders above them, which hold the entries of the
+// folders made for the copies, so that the copies are found there after a
+// power loss; the
 // archive flags that speak of them are recorded only after (ArchiveBits.h,
 // WriteArchiveBitsDurably). False when a folder could not be synced (gone,
 // not to be opened, an error of the disk).
