@@ -10,6 +10,7 @@
 namespace {
 
 RunOutcome g_outcome = RunOutcome::Complete;
+int g_notBackedUp = 0;
 
 void Raise(RunOutcome o) { g_outcome = std::max(g_outcome, o); }
 
@@ -18,6 +19,7 @@ void Raise(RunOutcome o) { g_outcome = std::max(g_outcome, o); }
 void ReportNotBackedUp(const QString& label, int erl, int errNumber, const QString& description,
                        const QString& what) {
     Raise(RunOutcome::Incomplete);
+    ++g_notBackedUp;
     // A description that names the file already is not followed by it again.
     const QString text = description.isEmpty()      ? what
                          : description.contains(what) ? description
@@ -25,7 +27,12 @@ void ReportNotBackedUp(const QString& label, int erl, int errNumber, const QStri
     WriteErrorLog(false, ProgramName, label, erl, errNumber, text);
 }
 
-void MarkIncomplete() { Raise(RunOutcome::Incomplete); }
+void MarkIncomplete() {
+    Raise(RunOutcome::Incomplete);
+    ++g_notBackedUp;
+}
+
+int NotBackedUpReports() { return g_notBackedUp; }
 
 void ReportCouldNotRun(const QString& label, int erl, int errNumber, const QString& reason) {
     Raise(RunOutcome::NotRun);

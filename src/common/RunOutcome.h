@@ -29,6 +29,11 @@ void MarkIncomplete();
 void ReportCouldNotRun(const QString& label, int erl, int errNumber, const QString& reason);
 
 RunOutcome CurrentRunOutcome();
+
+// How many times this start has reported something not backed up (or marked
+// the run incomplete): a run compares the count at its end with the count at
+// its start to tell whether it left anything out.
+int NotBackedUpReports();
 int ExitStatus();   // the outcome as the process's exit status
 
 // Back to Complete (the start of a run, and tests).

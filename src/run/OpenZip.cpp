@@ -11,6 +11,7 @@
 #include "crypto/clsBlowfish.h"
 #include "destinations/NRV_InetFTP.h"
 #include "destinations/Vaultora_CDWriterXP.h"
+#include "platform/Delivery.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/HostFiles.h"
@@ -197,6 +198,8 @@ bool frmMain_BackUp::Open_Zip(bool NewVolume) {
                         const QString found = ArchiveDestPath + QStringLiteral(".cry");
                         txtZipArchive->setText(found);
                         if (FileExists(found)) {
+                            // The one file the delivery may replace.
+                            appendingTo_ = platform::IdentityOf(platform::HostPathOrRaise(found));
                             const QString copy = ArchiveTempPath + QStringLiteral(".cry");
                             NoteWorkFile(copy);
                             NoteWorkFile(ArchiveTempPath);
@@ -211,6 +214,7 @@ bool frmMain_BackUp::Open_Zip(bool NewVolume) {
                         h.Erl = 13;
                         txtZipArchive->setText(ArchiveDestPath);
                         if (FileExists(ArchiveDestPath)) {
+                            appendingTo_ = platform::IdentityOf(platform::HostPathOrRaise(ArchiveDestPath));
                             NoteWorkFile(ArchiveTempPath);
                             platform::FileCopy(ArchiveDestPath, ArchiveTempPath);
                             platform::PreparePrivateFile(platform::HostPathOrRaise(ArchiveTempPath), false);
@@ -220,6 +224,7 @@ bool frmMain_BackUp::Open_Zip(bool NewVolume) {
                     const QString destLog =
                         ArchiveDestPath + (encrypt ? QStringLiteral(".cry.log") : QStringLiteral(".log"));
                     if (chkWriteLog->Value() == 1 && FileExists(destLog)) {
+                        appendingLogTo_ = platform::IdentityOf(platform::HostPathOrRaise(destLog));
                         NoteWorkFile(ArchiveLogPath);
                         platform::FileCopy(destLog, ArchiveLogPath);
                     }
@@ -274,6 +279,9 @@ bool frmMain_BackUp::Open_Zip(bool NewVolume) {
 
             case At::BuildNames: {
                 h.Erl = 22;
+                // A new volume replaces nothing at the destination.
+                appendingTo_ = {};
+                appendingLogTo_ = {};
                 const QString volume = archive_naming::VolumeName(baseName(), highest);
                 ArchiveName = volume;
                 ArchiveDestPath = BackupDestination + QLatin1Char('\\') + volume;
@@ -325,6 +333,7 @@ bool frmMain_BackUp::Open_Zip(bool NewVolume) {
                     ZipArchive->SetComment(archive_naming::Comment());
                 }
                 h.Erl = 29;
+                storedInVolume_ = 0;
                 CurrentZipSize = double(platform::FileLen(ArchiveTempPath));
                 h.Erl = 30;
                 if (chkMedia->Value() == 1)

@@ -112,6 +112,7 @@ void frmMain_BackUp::cmdBackUpNow() {
     QString file;       // the FileList element being handled
     qint32 n = 0;       // the index of the last file of the current folder
     qint64 elapsedShownAt = -1000000;   // MonotonicMs of the last per-file time text
+    bool walkedToEnd = false;           // the walk and the last volume's delivery went through
 
     // ZIP mode: a folder's files listed and chosen (hidden files, filters,
     // new files only) before they are stored, so that the archive can read
@@ -261,6 +262,10 @@ void frmMain_BackUp::cmdBackUpNow() {
         // is seen (and answered) at once.
         platform::ZipArchiveComponent::SetWhileAdding([] { vb::DoEventsThrottled(); });
         DeliveredArchive.clear();
+        volumeFailed_ = false;
+        stagingHeldByNotice_ = false;
+        appendingTo_ = {};
+        appendingLogTo_ = {};
         TimerRT->setEnabled(false);
         txtTotalFiles->setText(QStringLiteral("0"));
         txtBackUpTime->setText(QStringLiteral("0"));
@@ -287,7 +292,9 @@ void frmMain_BackUp::cmdBackUpNow() {
                 platform::MsgBox(refusal, platform::vbExclamation, LangText(16));
             return Go::Closing;
         }
-        RemoveLeftoversOfAKilledRun();
+        // What a killed run of this profile left goes first, by the names
+        // its journal lists.
+        txn_.begin(cmbProfiles->Text());
         h.Erl = 9;
         const bool mediumReady = Update_Media();
         if (chkMedia->Value() == 1 && !mediumReady) {
@@ -331,6 +338,10 @@ void frmMain_BackUp::cmdBackUpNow() {
                                  platform::vbCritical, LangText(16));
                 return Go::After;
             }
+            // The run works in a private folder of its own inside the
+            // temporary folder: nothing of the user's there (nor of another
+            // run) is ever opened, merged or deleted as the run's.
+            BackupTempPath = txn_.stage(BackupTempPath);
             h.Erl = 26;
             ZipArchive = std::make_unique<platform::ZipArchiveComponent>();
             Status(105);
@@ -557,11 +568,14 @@ void frmMain_BackUp::cmdBackUpNow() {
         // or volumes waiting when the last one did not get as far.
         if (!ProgramEnded() && chkUseCDRecorder->Value() == 1)
             WriteDiscImage();
+        walkedToEnd = !ProgramEnded() && !CancelBackUp;
         return ProgramEnded() ? Go::Ended : Go::After;
     };
 
     Go go = Go::After;
+    const int reportsAtStart = NotBackedUpReports();
     if (!h.Try([&] { go = body(); })) {
+        walkedToEnd = false;
         MarkIncomplete();   // the run ended at the error; what came after it is not backed up
         // The error line is written; the trace line tells what the run was at.
         WriteLog(BackupDestination, BackupTempPath, txtMaxZIPsize->Text(), lblDriveInfo(1)->Caption(), gFreeSpace,
@@ -580,8 +594,33 @@ void frmMain_BackUp::cmdBackUpNow() {
     vb::Quiet([] { copy_source::FinishCopies(); });
     vb::Quiet([] { platform::FlushArchiveBits(); });
     exactDestination.reset();
-    if (go == Go::Ended || ProgramEnded())
+    // The commit, once the walk is through and every volume is delivered
+    // and durable: the flags of what was delivered are recorded, then the
+    // earlier archives go, but only after a run that stored something and
+    // left out nothing it was asked to back up (they may hold the only copy
+    // of a file this run could not read), and never after a run of new and
+    // changed files only (an earlier archive holds the files unchanged since,
+    // which this run did not store again). A run that ended early commits
+    // nothing.
+    if (walkedToEnd) {
+        const bool complete = NotBackedUpReports() == reportsAtStart && !volumeFailed_;
+        const bool stored = vb::Val(txtTotalFiles->Text()) > 0;
+        const bool retire = optBuMode(0)->Value() && complete && stored && !optNewOnly->Value();
+        txn_.commit(retire, [&] { DeleteOldArchives(); });
+    } else {
+        if (go == Go::Ended || ProgramEnded())
+            vb::Quiet([&] { KeepUnfinishedVolume(); });
+        txn_.rollBack();
+    }
+    if (go == Go::Ended || ProgramEnded()) {
+        vb::Quiet([&] {
+            if (ZipArchive)
+                ZipArchive->Close();
+        });
+        vb::Quiet([&] { DeleteWorkFiles(); });
+        txn_.end(stagingHeldByNotice_);
         return;
+    }
 
     // --- after-phase: also after a cancel or an error -------------------
     // An error here is logged and the run goes on with the closing phase;
@@ -591,24 +630,6 @@ void frmMain_BackUp::cmdBackUpNow() {
         h.Next(71, [&] { RunProgramAfter(); });
     }
     CloseRun();
-}
-
-// What a run that was killed leaves: links and hidden working files in the
-// temporary folder, and the hidden partial copies in the destination folders.
-void frmMain_BackUp::RemoveLeftoversOfAKilledRun() {
-    vb::Quiet([&] {
-        platform::RemoveLeftovers(platform::HostPathOrRaise(txtPathTemp->Text()),
-                                  {platform::kCopyLeftoverPattern,
-                                   QStringLiteral(".vaultora-zip-*"), QStringLiteral(".vaultora-piece-*"),
-                                   QStringLiteral("????????registry.*"),
-                                   // a link in place of the folder of split pieces
-                                   QStringLiteral("splitfile")});
-    });
-    for (const QString& folder : {txtPathBackUp->Text(), txtDestinySync->Text()})
-        vb::Quiet([&] {
-            if (!folder.isEmpty())
-                platform::RemoveLeftovers(platform::HostPathOrRaise(folder), {platform::kCopyLeftoverPattern});
-        });
 }
 
 QString frmMain_BackUp::TempFolderClash() {
@@ -697,6 +718,8 @@ void frmMain_BackUp::CloseRun() {
         ZipArchive->Close();
     });
     h.Next(80, [&] { DeleteWorkFiles(); });
+    // The staging folder goes last (unless a notice still sends from it).
+    txn_.end(stagingHeldByNotice_);
     // A run stopped before its end (the session ending, a stop request) has
     // not backed up all that was asked of it.
     if (RunMode && CancelBackUp)

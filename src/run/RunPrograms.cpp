@@ -6,6 +6,8 @@
 #include "common/NRV_ShellAndWait.h"
 #include "common/NRV_Time.h"
 #include "common/RunOutcome.h"
+#include "platform/HostFiles.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/TerminationRequest.h"
@@ -125,8 +127,11 @@ QString RegistryExportFile() {
     const QString extension = fMainForm && fMainForm->optRegistryTXT->Value() ? QStringLiteral("txt")
                                                                                : QStringLiteral("reg");
     const QString temp = fMainForm ? fMainForm->txtPathTemp->Text() : QString();
-    return temp + QLatin1Char('\\') + vb::Format(vb::Date(), QStringLiteral("yyyymmdd")) +
-           QStringLiteral("registry.") + extension;
+    return temp + QLatin1Char('\\') + RegistryExportName(extension);
+}
+
+QString RegistryExportName(const QString& extension) {
+    return vb::Format(vb::Date(), QStringLiteral("yyyymmdd")) + QStringLiteral("registry.") + extension;
 }
 
 void ExportRegistry() {
@@ -135,7 +140,10 @@ void ExportRegistry() {
         return;
     run_display::LogLine(LangText(304));
     f->RtbNews1->Refresh();
-    const QString file = RegistryExportFile();
+    // Written in the run's own staging folder (never over a file of the
+    // user's in the temporary folder), stored under its usual name there.
+    const QString storedAs = RegistryExportFile();
+    const QString file = f->BackupTempPath + QLatin1Char('\\') + sParseFile(storedAs);
     {
         // The editor not found or failing is the run's error; the run goes on
         // and the archive gets what exists.
@@ -148,8 +156,9 @@ void ExportRegistry() {
     vb::DoEvents();
     Wait(15);
     vb::DoEvents();
-    f->Zip_Now(file);
-    DeleteFiles(file, 0);
+    if (FileExists(file))
+        f->WriteToZip(file, storedAs);
+    vb::Quiet([&] { platform::RemoveHostFile(platform::HostPathOrRaise(file), true); });
 }
 
 bool RunRegistryEditor(const QString& commandLine) {

@@ -22,6 +22,8 @@ void RunProgramAfter();
 // with the text option), written by the program's own registry editor, waited
 // for 15 seconds, added to the archive like any file and deleted again.
 void ExportRegistry();
+// The export's file name for today, with the extension "reg" or "txt".
+QString RegistryExportName(const QString& extension);
 
 // "<temporary folder>\YYYYMMDDregistry.<reg|txt>" for today.
 QString RegistryExportFile();

@@ -25,6 +25,7 @@
 #include "platform/HostFiles.h"
 #include "platform/Paths.h"
 #include "platform/ZipArchiveComponent.h"
+#include "run/ArchiveNaming.h"
 #include "run/ArchivePaths.h"
 #include "run/ProgramEnd.h"
 #include "run/RunDisplay.h"
@@ -125,9 +126,13 @@ void frmMain_BackUp::Zip_Copy(bool CleanTemp, bool BurnNow) {
         }
     }
 
-    // 5. nothing was backed up
+    // 5. nothing was backed up: a volume to which this run added nothing
+    // is not delivered (an empty archive, or the appended archive as it was,
+    // would only stand in for the earlier backup).
     if (!finalStage)
-        step(5, [&] { finalStage = vb::Left(RtbNews1->Text(), 17) == LangText(116); });
+        step(5, [&] {
+            finalStage = vb::Left(RtbNews1->Text(), 17) == LangText(116) || storedInVolume_ == 0;
+        });
 
     bool encrypted = false;
     bool delivered = false;  // the archive reached its destination whole
@@ -198,9 +203,25 @@ void frmMain_BackUp::Zip_Copy(bool CleanTemp, bool BurnNow) {
             if (!cdRecorder) {
                 bool copied = false;
                 {
+                    // Delivered without replacing anything but the archive
+                    // this run appends to; a name taken meanwhile (another
+                    // run, another program) makes the volume the next free
+                    // one. Durable before the run goes on.
                     vb::Handler copy(QStringLiteral("Zip_Copy"));
                     copy.Erl = 10;
-                    copied = copy.Try([&] { platform::FileCopy(ArchiveTempPath, ArchiveDestPath); });
+                    copied = copy.Try([&] {
+                        const QString got = txn_.deliver(ArchiveTempPath, ArchiveDestPath, appendingTo_,
+                                                         [this](const QString& taken) { return NextVolumeName(taken); });
+                        if (got != ArchiveDestPath) {
+                            WriteErrorLog(false, ProgramName, QStringLiteral("Zip_Copy"), 10, vb::errFileExists,
+                                          QStringLiteral("The archive's name was taken at the destination; the "
+                                                         "volume is delivered as ") +
+                                              got + QStringLiteral(" instead of ") + ArchiveDestPath);
+                            ArchiveDestPath = got;
+                            ArchiveName = sParseFile(got);
+                            txtZipArchive->setText(got);
+                        }
+                    });
                 }
                 if (copied) {
                     step(10, [&] {
@@ -221,10 +242,16 @@ void frmMain_BackUp::Zip_Copy(bool CleanTemp, bool BurnNow) {
                             copy.Erl = 10;
                             if (!copy.Try([&] {
                                     if (FileExists(ArchiveLogPath))
-                                        platform::FileCopy(ArchiveLogPath, ArchiveDestPath + QStringLiteral(".log"));
+                                        txn_.deliver(ArchiveLogPath, ArchiveDestPath + QStringLiteral(".log"),
+                                                     appendingLogTo_);
                                 })) {
-                                copied = false;
-                                delivered = false;
+                                // A log whose name is taken by a file of
+                                // another origin is left out (and named);
+                                // the archive itself is delivered.
+                                if (copy.Err.Number != vb::errFileExists) {
+                                    copied = false;
+                                    delivered = false;
+                                }
                             }
                         }
                     } else {
@@ -286,10 +313,9 @@ void frmMain_BackUp::Zip_Copy(bool CleanTemp, bool BurnNow) {
                 DeliveredThisRun << ArchiveDestPath << ArchiveDestPath + QStringLiteral(".log");
         }
 
-        // 8. the old archives, once the new one is safe at the destination
+        // 8. the old archives go when the run commits, once its last volume
+        // is safe at the destination
         verified = verified || delivered;
-        if (media && delivered)
-            step(8, [&] { DeleteOldArchives(); });
 
         // 11. the e-mail notice
         if (chkSendEmail->Value() == 1) {
@@ -328,8 +354,6 @@ void frmMain_BackUp::Zip_Copy(bool CleanTemp, bool BurnNow) {
                     }
                     verified = true;
                     DeliveredElsewhere(ArchiveTempPath);
-                    if (!media)
-                        DeleteOldArchives();
                 } else {
                     failed = true;
                     ftpFailed = true;
@@ -349,6 +373,8 @@ void frmMain_BackUp::Zip_Copy(bool CleanTemp, bool BurnNow) {
     // they are cleared once the disc is written.)
     const bool checkable = media || chkFTP->Value() == 1 || mailOnly;
     SettleArchiveBits(verified || (!failed && !checkable));
+    if (failed)
+        volumeFailed_ = true;
     // The volume that a Stop later in the run leaves named in the box.
     if (!failed)
         vb::Quiet([&] { DeliveredArchive = txtZipArchive->Text(); });
@@ -392,14 +418,24 @@ void frmMain_BackUp::SendMailNoticeOnly() {
         vb::Close(LogFileNo);
     workFiles_.removeAll(archive);
     workFiles_.removeAll(log);
-    SendMailNotice(archive, [files = std::move(files), archive, log, temp](bool arrived) {
+    // The notice holds the run's staging folder (whose name no later run
+    // uses) until it ends, and removes it then.
+    const QString staging = txn_.stagingFolder();
+    stagingHeldByNotice_ = !staging.isEmpty();
+    auto removeStaging = [staging] {
+        if (!staging.isEmpty())
+            vb::Quiet([&] { platform::RemoveHostTree(platform::HostPathOrRaise(staging), true); });
+    };
+    SendMailNotice(archive, [files = std::move(files), archive, log, temp, removeStaging](bool arrived) {
         if (arrived) {
             ClearArchiveBits(files);
             for (const QString& path : {archive, log})
                 vb::Quiet([&] { platform::RemoveHostFile(platform::HostPathOrRaise(path), true); });
+            removeStaging();
             return;
         }
         const QString kept = KeepUndelivered(temp, archive, log);
+        removeStaging();
         if (!kept.isEmpty())
             WriteErrorLog(false, ProgramName, QStringLiteral("Zip_Copy error_mail"), 11, 0,
                           QStringLiteral("The archive whose e-mail notice was not sent is kept in ") + kept +
@@ -409,28 +445,42 @@ void frmMain_BackUp::SendMailNoticeOnly() {
 
 // Clears (or forgets) the archive flags of the files stored in the volume
 // just finished; a file that has changed since it was stored keeps its flag.
+// The files of a volume that reached its destination have their flags
+// recorded when the run commits; a volume that did not keeps them set.
 void frmMain_BackUp::SettleArchiveBits(bool clear) {
     std::vector<StoredFile> files;
     files.swap(storedFiles_);
     if (clear)
-        ClearArchiveBits(files);
+        txn_.flagsToRecord(std::move(files));
 }
 
-void frmMain_BackUp::ClearArchiveBits(const std::vector<StoredFile>& files) {
-    if (files.empty())
+void frmMain_BackUp::ClearArchiveBits(const std::vector<StoredFile>& files) { run::RunTransaction::RecordFlags(files); }
+
+QString frmMain_BackUp::NextVolumeName(const QString& destPath) const {
+    const bool encrypted = destPath.endsWith(QLatin1String(".cry"));
+    const int number = archive_naming::VolumeNumber(destPath);
+    if (number >= archive_naming::kMaxVolume)
+        return {};
+    const QString base = archive_naming::BaseName(cmbProfiles->Text(), SelectedArchivePeriod(), vb::Date());
+    const qsizetype cut = destPath.lastIndexOf(QLatin1Char('\\'));
+    return destPath.left(cut + 1) + archive_naming::VolumeName(base, number + 1) +
+           (encrypted ? QStringLiteral(".cry") : QString());
+}
+
+void frmMain_BackUp::KeepUnfinishedVolume() {
+    if (!optBuMode(0)->Value() || ArchiveTempPath.isEmpty() || !FileExists(ArchiveTempPath))
         return;
-    vb::Quiet([&] {
-        platform::Database::shared().transaction([&] {
-            for (const StoredFile& f : files)
-                vb::Quiet([&] {
-                    const QString& host = f.hostPath;
-                    struct stat st {};
-                    if (!host.isEmpty() && ::stat(platform::HostBytes(host).constData(), &st) == 0 &&
-                        qint64(st.st_size) == f.size && qint64(st.st_mtim.tv_sec) == f.writtenSecs)
-                        platform::ClearArchiveFlag(host, qint64(st.st_size), st.st_mtim);
-                });
-        });
-    });
+    // Only a volume that holds what this run stored is worth keeping.
+    if (storedInVolume_ == 0)
+        return;
+    if (ZipArchive)
+        ZipArchive->Close();
+    vb::Close(LogFileNo);
+    const QString kept = KeepUndelivered(txtPathTemp->Text(), ArchiveTempPath, ArchiveLogPath);
+    if (!kept.isEmpty())
+        WriteErrorLog(false, ProgramName, QStringLiteral("Zip_Copy"), 10, 0,
+                      QStringLiteral("The archive that reached no destination is kept in ") + kept +
+                          QStringLiteral(": ") + sParseFile(ArchiveTempPath));
 }
 
 // Deletes the profile's archives and logs of the chosen kind in the backup

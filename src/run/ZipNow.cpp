@@ -219,6 +219,7 @@ bool frmMain_BackUp::WriteToZip(const QString& File, const QString& StoredAs) {
         // read (below), not for every file.
         storedLine = true;
         result = true;
+        ++storedInVolume_;
     });
     if (!ok) {
         line = archive_log::ErrorLine(h.Err.Number, h.Err.Description);
@@ -270,7 +271,7 @@ bool frmMain_BackUp::StoreTooLarge(const QString& File) {
     PlayClip(QStringLiteral("splitdisk.avi"));
     Status(298);
     Refresh();
-    const QString folder = txtPathTemp->Text() + QStringLiteral("\\splitfile");
+    const QString folder = BackupTempPath + QStringLiteral("\\splitfile");
     bool whole = SplitFiles(File, folder, vb::CLng(pieceSize));
     LogLine(field + archive_log::kTooLargeSplit);
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "run/RunTransaction.h"
 #include "ui/controls/ControlArray.h"
 #include "ui/controls/VbAniGif.h"
 #include "ui/controls/VbAnimation.h"
@@ -373,7 +374,29 @@ public:
 private:
     bool RunSynchronisation();
     void CloseRun();
-    void RemoveLeftoversOfAKilledRun();
+    // The run as a transaction: its journal, its staging folder, what it
+    // delivered and the flags it records once it commits.
+    run::RunTransaction txn_;
+    // The archive at the destination that an appending run copied in to
+    // extend: its delivery may replace that file, and nothing else.
+    platform::FileIdentity appendingTo_;
+    platform::FileIdentity appendingLogTo_;
+    // Files this run has stored in the volume at work: a volume it stored
+    // nothing in is not delivered (an appending run's volume would only
+    // stand in for the archive it copied in).
+    qint32 storedInVolume_ = 0;
+    // A volume of this run reached none of its destinations.
+    bool volumeFailed_ = false;
+    // A notice that is the only delivery is still sending from the staging
+    // folder: the folder is its until the notice ends.
+    bool stagingHeldByNotice_ = false;
+    // The next free name after a volume's name that is taken at the
+    // destination ("" when there is none).
+    QString NextVolumeName(const QString& destPath) const;
+    // The run's working archive of the volume at work, kept below
+    // "undelivered" when it holds what this run stored and no destination got
+    // it (the run ends at the new-medium prompt).
+    void KeepUnfinishedVolume();
     // The working files this run has made in the temporary folder (Windows
     // paths): the working archives, their encrypted copies and their logs.
     // Only these are deleted when a volume is finished and when the run
@@ -396,11 +419,7 @@ private:
     // Files of the current volume whose archive attribute is to be cleared
     // once the volume has reached its destination, with the size and time
     // they were stored with.
-    struct StoredFile {
-        QString hostPath;  // taken right after the file was read
-        qint64 size;
-        qint64 writtenSecs;  // modification time, seconds since 1970
-    };
+    using StoredFile = run::StoredFile;
     std::vector<StoredFile> storedFiles_;
     void SettleArchiveBits(bool clear);
     static void ClearArchiveBits(const std::vector<StoredFile>& files);

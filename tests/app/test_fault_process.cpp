@@ -119,6 +119,15 @@ protected:
             EXPECT_TRUE(UnzipTestPasses(dest + QLatin1Char('/') + name)) << name.toStdString();
     }
 
+    // The runs' working folders in the temporary folder.
+    QStringList StagingFolders() const {
+        QStringList out;
+        for (const QString& name :
+             QDir(temp).entryList({QStringLiteral(".vaultora-run-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            out << temp + QLatin1Char('/') + name;
+        return out;
+    }
+
     QProcess program;
 };
 
@@ -148,8 +157,9 @@ TEST_F(ProcessFaults, AKilledZipRunLeavesTheDestinationAsItWasAndTheNextRunCompl
     qint64 working = 0;
     while (t.elapsed() < 60000 && program.state() == QProcess::Running) {
         working = 0;
-        for (const QString& name : FilesIn(temp, QStringLiteral("*_BackUp_*.zip")))
-            working = std::max(working, QFileInfo(temp + QLatin1Char('/') + name).size());
+        for (const QString& stage : StagingFolders())
+            for (const QString& name : FilesIn(stage, QStringLiteral("*_BackUp_*.zip")))
+                working = std::max(working, QFileInfo(stage + QLatin1Char('/') + name).size());
         if (working > 8 * 1024 * 1024)
             break;
         QThread::msleep(5);
@@ -160,11 +170,13 @@ TEST_F(ProcessFaults, AKilledZipRunLeavesTheDestinationAsItWasAndTheNextRunCompl
     EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
 
     EXPECT_EQ(Hashes(dest), before);   // the earlier archive and its log, byte for byte
-    EXPECT_FALSE(TempIsClean());       // the killed run's leftovers
+    EXPECT_EQ(StagingFolders().size(), 1);   // the killed run's working folder
 
     RunToTheEnd();
 
-    EXPECT_TRUE(TempIsClean());  // the leftovers went at the start of the run
+    // The killed run's folder went at the start of the run, by its journal.
+    EXPECT_TRUE(StagingFolders().isEmpty());
+    EXPECT_TRUE(TempIsClean());
     const QStringList archives = FilesIn(dest, QStringLiteral("*.zip"));
     ASSERT_EQ(archives.size(), 1);
     ExpectEveryArchivePassesUnzipTest();
@@ -173,6 +185,67 @@ TEST_F(ProcessFaults, AKilledZipRunLeavesTheDestinationAsItWasAndTheNextRunCompl
     EXPECT_EQ(z.entries.size(), 61);  // the first run's file and this run's
     EXPECT_NE(z.find(QStringLiteral("/first.txt")), nullptr);
     EXPECT_NE(z.find(QStringLiteral("/big/part59.bin")), nullptr);
+}
+
+// A run of many volumes that ends early, by a termination request or by
+// kill -9, once its first volumes are at the destination: the earlier
+// backup, which "Delete archives older than" would retire after a whole run,
+// stays byte for byte, and the volumes delivered are whole. The next run
+// removes what the killed one left and completes.
+TEST_F(ProcessFaults, ARunEndedEarlyKeepsTheEarlierBackup) {
+    const struct {
+        const char* how;
+        int signal;
+        int volumesBeforeTheEnd;
+    } cases[] = {{"SIGTERM after the first volume", SIGTERM, 1},
+                 {"kill -9 after the first volume", SIGKILL, 1},
+                 {"kill -9 after the third volume", SIGKILL, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        SetUp();
+        const QStringList earlier = {QStringLiteral("P_BackUp_d20000101__1.zip.cry"),
+                                     QStringLiteral("P_BackUp_d20000101__1.zip.cry.log")};
+        for (const QString& n : earlier) {
+            testenv::writeFile(dest + QLatin1Char('/') + n, QByteArray("earlier backup ") + n.toUtf8());
+            const struct timespec longAgo[2] = {{946684800, 0}, {946684800, 0}};
+            ::utimensat(AT_FDCWD, QFile::encodeName(dest + QLatin1Char('/') + n).constData(), longAgo, 0);
+        }
+        f().chkDeleteArchive->setValue(1);
+        f().txtDeleteArchive->setText(QStringLiteral("1"));
+        f().chkMaxZIPsize->setValue(1);
+        f().txtMaxZIPsize->setText(QStringLiteral("1"));
+        for (int i = 0; i < 40; ++i)
+            WriteSource(QStringLiteral("part%1.bin").arg(i, 2, 10, QLatin1Char('0')), Incompressible(700 * 1024, quint32(i + 3)));
+        AddSource(Win(src) + QStringLiteral("\\*.*"));
+        Save_Settings();
+        const auto before = Hashes(dest);
+
+        Start({QStringLiteral("/run"), QStringLiteral("/profile:P"), QStringLiteral("/dir:") + Win(dest)});
+        const QString last = dest + QLatin1Char('/') + TodaysName(c.volumesBeforeTheEnd) + QStringLiteral(".log");
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60000 && program.state() == QProcess::Running && !QFileInfo::exists(last))
+            QThread::msleep(2);
+        ASSERT_EQ(program.state(), QProcess::Running) << "the run ended before it could be ended";
+        ::kill(pid_t(program.processId()), c.signal);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        if (c.signal == SIGTERM)
+            EXPECT_EQ(program.exitCode(), 1) << program.readAll().toStdString();
+
+        for (const QString& n : earlier)
+            EXPECT_EQ(Hashes(dest)[n], before.at(n)) << n.toStdString();
+        ExpectEveryArchivePassesUnzipTest();
+        EXPECT_TRUE(FilesIn(dest, QStringLiteral(".vaultora-*")).isEmpty()) << FilesIn(dest).join(' ').toStdString();
+        if (c.signal == SIGTERM)
+            EXPECT_TRUE(StagingFolders().isEmpty());
+
+        RunToTheEnd();
+        EXPECT_TRUE(StagingFolders().isEmpty());
+        for (const QString& n : earlier)
+            EXPECT_FALSE(QFileInfo::exists(dest + QLatin1Char('/') + n)) << n.toStdString();
+        ExpectEveryArchivePassesUnzipTest();
+        TearDown();
+    }
 }
 
 TEST_F(ProcessFaults, GarbageAtTheStartGivesAClearErrorAndNoCrash) {

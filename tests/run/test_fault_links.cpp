@@ -152,22 +152,28 @@ TEST_F(Links, TheRunsWorkingFilesAreForTheOwnerOnly) {
     }
 }
 
-TEST_F(Links, ARunsStartRemovesWhatAKilledRunLeft) {
+// A run removes only what a run of its profile wrote down as made (see the
+// run transaction tests); files that merely look like working files, and
+// links in the temporary folder, are the user's: they stay as they are, and
+// nothing is written through them.
+TEST_F(Links, ARunLeavesWhatItDidNotMakeAndWritesThroughNoLink) {
     WriteSource(QStringLiteral("a.txt"), QByteArray("alpha\n"));
     AddSource(Win(src) + QStringLiteral("\\*.*"));
     const QString outside = testenv::tempDir(QStringLiteral("outside")) + QStringLiteral("/victim");
     testenv::writeFile(outside, "keep me");
+    const QString elsewhere = testenv::tempDir(QStringLiteral("elsewhere"));
     testenv::writeFile(temp + QStringLiteral("/.vaultora-copy-AbC123"), "partial");
     testenv::writeFile(temp + QStringLiteral("/.vaultora-zip-XyZ789"), "partial");
     testenv::writeFile(dest + QStringLiteral("/.vaultora-copy-Qwe456"), "partial");
     Link(outside, temp + QStringLiteral("/Old_BackUp_d.zip"));
-    Link(testenv::tempDir(QStringLiteral("elsewhere")), temp + QStringLiteral("/splitfile"));
+    Link(elsewhere, temp + QStringLiteral("/splitfile"));
     Run();
-    EXPECT_FALSE(IsLink(temp + QStringLiteral("/splitfile")));
-    // The hidden working files go; an entry the run did not make (a link
-    // named like an archive) stays as it is, and nothing is written through it.
-    EXPECT_EQ(FilesIn(temp), QStringList{QStringLiteral("Old_BackUp_d.zip")});
-    EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/.vaultora-copy-Qwe456")));
+    EXPECT_TRUE(IsLink(temp + QStringLiteral("/splitfile")));
+    EXPECT_EQ(FilesIn(temp), (QStringList{QStringLiteral(".vaultora-copy-AbC123"), QStringLiteral(".vaultora-zip-XyZ789"),
+                                          QStringLiteral("Old_BackUp_d.zip")}));
+    EXPECT_TRUE(QFileInfo::exists(dest + QStringLiteral("/.vaultora-copy-Qwe456")));
     EXPECT_TRUE(IsLink(temp + QStringLiteral("/Old_BackUp_d.zip")));
     EXPECT_EQ(testenv::readFile(outside), QByteArray("keep me"));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    EXPECT_EQ(ReadWithPython(dest + QLatin1Char('/') + TodaysName(1)).entries.size(), 1);
 }
