@@ -21,7 +21,6 @@
 #include "platform/ArchiveFlag.h"
 #include "platform/DriveTable.h"
 #include "platform/Paths.h"
-#include "platform/WindowsPattern.h"
 #include "platform/WorkJournal.h"
 #include "vb/VbError.h"
 
@@ -806,36 +805,6 @@ bool RemoveHostLink(const QString& hostPath) {
     if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
         return false;
     return ::unlink(p.constData()) == 0;
-}
-
-int RemoveLeftovers(const QString& folderHost, const QStringList& patterns) {
-    std::vector<WindowsPattern> wanted;
-    for (const QString& p : patterns)
-        wanted.emplace_back(p);
-    DIR* d = ::opendir(enc(folderHost).constData());
-    if (!d)
-        return 0;
-    std::vector<QByteArray> victims;
-    while (dirent* e = ::readdir(d)) {
-        if (isDotOrDotDot(e->d_name))
-            continue;
-        const QString name = platform::HostText(e->d_name);
-        for (const WindowsPattern& w : wanted)
-            if (w.matches(name)) {
-                victims.emplace_back(e->d_name);
-                break;
-            }
-    }
-    int removed = 0;
-    const int fd = ::dirfd(d);
-    for (const QByteArray& v : victims) {
-        struct stat st {};
-        if (::fstatat(fd, v.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) &&
-            ::unlinkat(fd, v.constData(), 0) == 0)
-            ++removed;
-    }
-    ::closedir(d);
-    return removed;
 }
 
 void RemoveHostFile(const QString& hostPath, bool force) {

@@ -166,15 +166,8 @@ bool RemoveHostLink(const QString& hostPath);
 // were replaced.
 QStringList ReplaceLinkedFolders(const QString& rootHost, const QString& folderHost);
 
-// The name of the partial file of a copy in progress, which a killed copy
-// leaves behind, and a test of a name for it.
-inline const QString kCopyLeftoverPattern = QStringLiteral(".vaultora-copy-*");
+// A name of a copy's working file (".vaultora-copy-" and six characters).
 bool IsCopyLeftoverName(const QString& name);
-
-// Removes what a killed run leaves directly in a folder: the files and links
-// (never followed) whose names match one of the Windows patterns, hidden
-// ones too. Passes over what it cannot remove; the number removed.
-int RemoveLeftovers(const QString& folderHost, const QStringList& patterns);
 
 // Removes one file (not a folder); a read-only file needs `force` (else 70).
 void RemoveHostFile(const QString& hostPath, bool force);
