@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <QProcess>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "run/ZipRunFixture.h"
 #include "settings/SaveSettings.h"
@@ -34,6 +36,12 @@ protected:
         EXPECT_TRUE(program.waitForFinished(120000)) << program.readAll().toStdString();
         said = QString::fromLocal8Bit(program.readAll());
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+    // A file changed later than its copy: its time ten seconds ahead.
+    static void Later(const QString& host) {
+        struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 10, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(host).constData(), times, 0), 0);
     }
 
     QProcess program;

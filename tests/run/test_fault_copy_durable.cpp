@@ -9,8 +9,6 @@
 #include <QRegularExpression>
 #include <map>
 #include <set>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "platform/Database.h"
 #include "platform/FileSystem.h"
@@ -196,11 +194,6 @@ protected:
     static QString WriteFile(const QString& host, const char* data) {
         testenv::writeFile(host, QByteArray(data));
         return host;
-    }
-    // A file changed later than its copy: its time ten seconds ahead.
-    static void Later(const QString& host) {
-        struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 10, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(host).constData(), times, 0), 0);
     }
 
 };

@@ -6,8 +6,6 @@
 // named like the working files stay as they are.
 #include <QDirIterator>
 #include <QRandomGenerator>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "run/SavedRunTest.h"
 
@@ -35,11 +33,6 @@ protected:
         QRandomGenerator gen(seed);
         gen.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
         return bytes;
-    }
-    // A file changed later than its copy: its time ten seconds ahead.
-    static void Later(const QString& host) {
-        struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 10, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(host).constData(), times, 0), 0);
     }
 };
 
