@@ -73,5 +73,7 @@ int main(int argc, char** argv) {
         delete fMainForm;
     }
     ReleaseInstanceLock();
+    if (UnattendedStart())
+        TellStandardErrorWhy();
     return rc;
 }

@@ -33,6 +33,9 @@ struct Nesting {
 // CreateErrorLogHeader runs). The header then goes in front of them.
 bool g_createdWithoutHeader = false;
 
+// The error lines of this start of the program, for its summary.
+ErrorLinesOfThisStart g_written;
+
 bool LogFileExists() {
     bool exists = false;
     vb::Quiet([&] { exists = platform::GetFileAttributes(ErrorLogPath()) != platform::kInvalidFileAttributes; });
@@ -135,6 +138,17 @@ void WriteErrorLog(bool showMessage, const QString& appName, const QString& labe
                ProductCode + QStringLiteral(" v.") + VersionText + QStringLiteral("  ") + label +
                QStringLiteral("  ") + QString::number(lineNumber) + QStringLiteral("  ") +
                QString::number(errNumber) + QStringLiteral("  ") + errDescription;
+    });
+    vb::Quiet([&] {
+        // Kept also when the file cannot be written: the summary may be the
+        // only place that tells then.
+        if (g_written.first.size() < kErrorLinesKept) {
+            QString kept = line.left(kErrorLineCharsKept);
+            if (line.size() > kErrorLineCharsKept)
+                kept += QStringLiteral(" ...");
+            g_written.first << kept;
+        }
+        ++g_written.count;
     });
     vb::Quiet([&] { AppendToLog(line); });
     vb::Quiet([] {
@@ -276,6 +290,8 @@ QString NativeCountryName() {
     vb::Handler h(Label("NativeCountryName"));
     return h.Guard(QString(), [] { return GetLocaleString(8); });
 }
+
+ErrorLinesOfThisStart ErrorLinesWritten() { return g_written; }
 
 void InstallErrorLog() {
     vb::SetErrorSink([](const vb::ErrorReport& r) {

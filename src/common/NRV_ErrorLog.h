@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <type_traits>
 #include "vb/FileNumbers.h"
@@ -45,6 +46,18 @@ private:
 // be written). showMessage has no effect: the log never shows a box.
 void WriteErrorLog(bool showMessage, const QString& appName, const QString& label, qint32 lineNumber,
                    qint32 errNumber, const QString& errDescription);
+
+// The error lines that this start of the program wrote with WriteErrorLog
+// (also those the file did not take): the first kErrorLinesKept of them, each
+// cut to kErrorLineCharsKept characters (" ..." marks a cut), and how many
+// there were in all.
+inline constexpr qsizetype kErrorLinesKept = 20;
+inline constexpr qsizetype kErrorLineCharsKept = 500;
+struct ErrorLinesOfThisStart {
+    QStringList first;
+    qsizetype count = 0;
+};
+ErrorLinesOfThisStart ErrorLinesWritten();
 
 // Append one trace line of up to ten values, printed one after another.
 void WriteLog(const LogValue& v1 = {}, const LogValue& v2 = {}, const LogValue& v3 = {},

@@ -11,6 +11,21 @@
 #include "vb/FileNumbers.h"
 #include "vb/Strings.h"
 
+namespace {
+
+// A text longer than kLangTextMaxChars keeps its first characters only (a
+// character made of two UTF-16 units is not split).
+QString bounded(const QString& text) {
+    if (text.size() <= kLangTextMaxChars)
+        return text;
+    qsizetype cut = kLangTextMaxChars;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut);
+}
+
+}  // namespace
+
 bool set_language(const QString& fileName) {
     vb::Handler h(QStringLiteral("set_language of Modul NRV_Language"));
     int fileNo = 0;
@@ -40,7 +55,7 @@ bool set_language(const QString& fileName) {
                 highest = k;
                 LangText.Grow(k);
             }
-            LangText.Set(k, vb::Trim(line.mid(tab + 1)));
+            LangText.Set(k, bounded(vb::Trim(line.mid(tab + 1))));
         }
         vb::Close(fileNo);
         fileNo = 0;

@@ -2,9 +2,11 @@
 #include "common/NRV_ShellAndWait.h"
 
 #include <QThread>
+#include <cmath>
 
 #include "platform/Process.h"
 #include "platform/TerminationRequest.h"
+#include "vb/Clock.h"
 #include "vb/DoEvents.h"
 #include "vb/ErrorHandling.h"
 
@@ -20,4 +22,25 @@ qint32 fWait(qint32 ProcessId) {
         h.Next(2, [&] { exitCode = platform::ProcessExitCode(ProcessId, &stillActive); });
     }
     return exitCode;
+}
+
+bool fWaitSeconds(qint32 Seconds) {
+    vb::Handler h(QStringLiteral("fWaitSeconds of Modul NRV_ShellAndWait"), QStringLiteral("Common"));
+    bool passed = false;
+    h.Try([&] {
+        // Timed as Wait times it: from the time of day rounded to a whole
+        // second, measured on the steady clock.
+        const double now = vb::Timer();
+        const qint64 startMs = vb::MonotonicMs();
+        const double waitMs = (std::nearbyint(now) + double(Seconds) - now) * 1000.0;
+        while (double(vb::MonotonicMs() - startMs) < waitMs) {
+            if (platform::TerminationRequested())
+                return;
+            vb::DoEvents();
+            QThread::msleep(2);
+        }
+        vb::DoEvents();
+        passed = !platform::TerminationRequested();
+    });
+    return passed;
 }

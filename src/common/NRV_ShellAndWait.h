@@ -9,3 +9,9 @@
 // platform::kStillActive (259, which no ended program returns here). An
 // identifier that names no process gives 0 at once.
 qint32 fWait(qint32 ProcessId);
+
+// The wait of a number of seconds for a program started before or after a
+// run: as long as Wait (NRV_Time) waits, letting pending events run, but a
+// request to end the program ends it at once. True when the seconds passed,
+// false when such a request ended the wait (or had come before it).
+bool fWaitSeconds(qint32 Seconds);

@@ -28,6 +28,14 @@ void MarkIncomplete();
 // the reason on standard error.
 void ReportCouldNotRun(const QString& label, int erl, int errNumber, const QString& reason);
 
+// An unattended run that ends with a status other than 0 tells why on
+// standard error, once: its status, how many lines it wrote to the error log
+// and where that is, and those lines (the first kErrorLinesKept, each cut to
+// kErrorLineCharsKept characters, common/NRV_ErrorLog.h), leaving out the
+// reasons ReportCouldNotRun wrote there already. Nothing when the run
+// completed, or when every line it wrote was told.
+void TellStandardErrorWhy();
+
 RunOutcome CurrentRunOutcome();
 
 // How many times this start has reported something not backed up (or marked

@@ -199,11 +199,12 @@ platform::InetControl& FtpControl() {
 
 qint32 FtpPortNumber(const QString& text) {
     const QString t = vb::Trim(text);
+    const QString why = QStringLiteral("The FTP port must be a whole number from 1 to 65535: ") + text;
     if (!vb::IsNumeric(t))
-        vb::Raise(vb::errTypeMismatch);
+        vb::Raise(vb::errTypeMismatch, why);
     const double v = vb::CDbl(t);
     if (v != std::floor(v) || v < 1 || v > 65535)
-        vb::Raise(vb::errOverflow);
+        vb::Raise(vb::errOverflow, why);
     return qint32(v);
 }
 
@@ -257,6 +258,9 @@ bool FTP_ini(bool CreateFolders, const QString& SubPath) {
         inet.AccessType = 0;
         inet.RequestTimeout = connectTimeout;
         inet.Protocol = InetControl::icFTP;
+        // A port that cannot be read leaves none (no port of an earlier
+        // connection): every command then names the port as the cause.
+        inet.RemotePort = 0;
         inet.RemotePort = FtpPortNumber(f.txtFTPport->Text());
         h.Erl = 3;
         if (f.chkProxy->Value() == 0) {

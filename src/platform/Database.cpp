@@ -290,6 +290,11 @@ void Database::fail(int rc, const QString& doing) const {
     case SQLITE_CANTOPEN:
         number = vb::errPermissionDenied;
         break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        // As a file that another program holds open: VB's 70.
+        vb::Raise(vb::errPermissionDenied, QStringLiteral("The settings database is locked by another process "
+                                                          "(settings database: ") + doing + QStringLiteral(")"));
     default:
         break;
     }

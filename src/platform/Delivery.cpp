@@ -82,6 +82,14 @@ FileIdentity IdentityOf(const QString& hostPath) {
     return id;
 }
 
+bool FolderDevice(const QString& hostPath, dev_t* device) {
+    struct stat st {};
+    if (::stat(enc(hostPath).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    *device = st.st_dev;
+    return true;
+}
+
 void SyncHostFile(const QString& hostPath) { syncPath(hostPath, O_RDONLY | O_NOFOLLOW, true); }
 
 void SyncHostFolder(const QString& hostPath) { syncPath(hostPath, O_RDONLY | O_DIRECTORY, false); }

@@ -24,6 +24,13 @@ struct FileIdentity {
 };
 FileIdentity IdentityOf(const QString& hostPath);   // not known when missing (links are not followed)
 
+// The device of the file system that holds the folder `hostPath` (links
+// followed, as the run writes there); false when the folder is not there.
+// A destination whose device changes during a run is not the one the run
+// began with: its medium was removed or unmounted (a mount point left as a
+// plain folder of the disk below it).
+bool FolderDevice(const QString& hostPath, dev_t* device);
+
 // Writes the file's data (fdatasync) and the folder's entries (fsync) to the
 // medium.
 void SyncHostFile(const QString& hostPath);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QDir>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
@@ -194,7 +195,11 @@ qint64 Shell(const QString& windowsCommandLine, int windowStyle) {
         sigaddset(&defaults, sig);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A process group of its own, whose id is the program's process id: what
+    // it starts joins the group, so that ending the program can end them too,
+    // and a Ctrl+C at our terminal reaches us only (we decide what ends).
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = 0;
     const int err = ::posix_spawn(&pid, program.constData(), &actions, &attr, argv.data(), environ);
@@ -241,22 +246,94 @@ int ProcessExitCode(qint64 pid, bool* stillActive) {
     return code;
 }
 
-bool EndProgram(qint64 pid, int waitMs) {
-    Child* c = nullptr;
-    if (!poll(pid, &c) || c->ended)
-        return true;
-    ::kill(pid_t(pid), SIGTERM);
+namespace {
+
+struct Member {
+    pid_t pid;
+    QString name;
+};
+
+// The processes of the group that still run (a zombie has ended: it only
+// waits for its parent to collect it, which for an orphan may never happen
+// where the first process of the system does not collect them).
+std::vector<Member> liveMembers(pid_t group) {
+    std::vector<Member> out;
+    if (group <= 0 || (::kill(-group, 0) != 0 && errno == ESRCH))
+        return out;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const pid_t pid = pid_t(entry.toInt(&numeric));
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid pgrp ...": the name may hold blanks and
+        // parentheses, so the fields are counted from its last ")".
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const qsizetype open = line.indexOf('(');
+        if (close < 0 || open < 0 || open > close)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 3 || fields[0] == "Z" || fields[0] == "X" || fields[2].toInt() != group)
+            continue;
+        out.push_back({pid, QString::fromLocal8Bit(line.mid(open + 1, close - open - 1))});
+    }
+    return out;
+}
+
+// Until nothing of the group runs or `ms` have passed, letting events run;
+// true when nothing runs.
+bool waitForGroup(qint64 pid, int ms) {
     QElapsedTimer t;
     t.start();
     for (;;) {
-        if (poll(pid, &c) && c->ended)
+        Child* c = nullptr;
+        poll(pid, &c);   // the program itself is collected once it ends
+        if (liveMembers(pid_t(pid)).empty())
             return true;
-        if (t.elapsed() >= waitMs)
+        if (t.elapsed() >= ms)
             return false;
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
+        QThread::msleep(10);
     }
+}
+
+// How long the group is given to go after SIGKILL (a process inside the
+// kernel, on a network file system gone away, may take its time).
+constexpr int kAfterKillMs = 2000;
+
+}  // namespace
+
+bool ProgramGroupRunning(qint64 pid) {
+    Child* c = nullptr;
+    if (!poll(pid, &c))
+        return false;
+    return !liveMembers(pid_t(pid)).empty();
+}
+
+GroupEnd EndProgramGroup(qint64 pid, int graceMs) {
+    GroupEnd result;
+    Child* c = nullptr;
+    if (!poll(pid, &c))
+        return result;
+    const std::vector<Member> members = liveMembers(pid_t(pid));
+    if (members.empty())
+        return result;
+    for (const Member& m : members)
+        result.members << QStringLiteral("%1 (%2)").arg(m.name).arg(m.pid);
+    ::kill(-pid_t(pid), SIGTERM);
+    // A stopped process takes its SIGTERM once it runs again.
+    ::kill(-pid_t(pid), SIGCONT);
+    if (waitForGroup(pid, graceMs))
+        return result;
+    result.killed = true;
+    ::kill(-pid_t(pid), SIGKILL);
+    result.ended = waitForGroup(pid, kAfterKillMs);
+    return result;
 }
 
 }  // namespace platform

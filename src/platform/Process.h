@@ -35,8 +35,9 @@ CommandLine ParseCommandLine(const QString& windowsCommandLine);
 // returns its process id. Like VB's Shell it raises vb::VbError when the
 // program cannot be started: 53 File not found, 70 Permission denied, 5 for an
 // empty command or a file that is no program. The program's standard input is
-// /dev/null; its output goes where ours goes. It goes on running when this
-// program ends.
+// /dev/null; its output goes where ours goes. It runs in a process group of
+// its own (the group's id is its process id), which the programs it starts
+// join unless they leave it. It goes on running when this program ends.
 qint64 Shell(const QString& windowsCommandLine, int windowStyle = vbMinimizedFocus);
 
 // For a program started by Shell: still running? For another process id:
@@ -47,9 +48,23 @@ bool ProcessRunning(qint64 pid);
 // kStillActive with *stillActive true. A process id that Shell did not start:
 // 0 with *stillActive false.
 int ProcessExitCode(qint64 pid, bool* stillActive);
-// Asks a program that Shell started to end (SIGTERM) and waits up to waitMs
-// for it, letting events run. True once it has ended (or when the pid is no
-// program of ours that still runs); false when it still runs after waitMs.
-bool EndProgram(qint64 pid, int waitMs);
+// For a program that Shell started: whether any process of its group still
+// runs (the program itself, or a program it started that is still in the
+// group, also once the program has ended). False for any other process id.
+bool ProgramGroupRunning(qint64 pid);
+
+// What ending a program's group came to.
+struct GroupEnd {
+    bool ended = true;     // nothing of the group runs any more
+    bool killed = false;   // it did not end within the grace period: SIGKILL
+    QStringList members;   // "name (pid)" of each process of the group that ran when asked
+};
+
+// Ends a program that Shell started together with every process of its
+// group: SIGTERM (and SIGCONT, for a stopped one) to the group, a wait of up
+// to graceMs for all of it to end, and then SIGKILL to what is left and a
+// short wait for that. Events run while it waits. Nothing happens for a
+// group of which nothing runs, or a process id that Shell did not start.
+GroupEnd EndProgramGroup(qint64 pid, int graceMs);
 
 }  // namespace platform

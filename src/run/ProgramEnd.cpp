@@ -6,6 +6,7 @@
 
 #include "common/RunOutcome.h"
 #include "destinations/MailNotice.h"
+#include "run/Vaultora_Main.h"
 #include "vb/ErrorHandling.h"
 #include "vb/FileNumbers.h"
 
@@ -19,6 +20,10 @@ void End() {
     WaitForMailNotice();
     ended = true;
     vb::Quiet([] { vb::CloseAll(); });
+    // Nobody reads the window of an unattended run: a run that did not
+    // complete says why where it was started.
+    if (UnattendedStart())
+        TellStandardErrorWhy();
     if (endHook) {
         endHook();
         return;

@@ -29,6 +29,7 @@
 #include "run/RunDisplay.h"
 #include "run/SourceFolder.h"
 #include "run/RunPrograms.h"
+#include "run/RunRefusals.h"
 #include "run/Vaultora_Disk.h"
 #include "run/Vaultora_FileSync.h"
 #include "run/Vaultora_Main.h"
@@ -332,10 +333,10 @@ void frmMain_BackUp::cmdBackUpNow() {
             if (chkUseCDRecorder->Value() == 1)
                 OpenCopy2CD();
             h.Erl = 25;
-            if (vb::Val(txtMaxZIPsize->Text()) * kMb * 1.2 > Get_DiskFree(BackupTempPath)) {
-                Refuse(h.label(), 25, LangText(111) + QLatin1Char(' ') + BackupTempPath);
-                platform::MsgBox(LangText(111) + vb::vbCrLf + LangText(112) + vb::vbCrLf + LangText(113),
-                                 platform::vbCritical, LangText(16));
+            if (const TempFolderRefusal r = TempFolderRefusalFor(BackupTempPath, txtMaxZIPsize->Text());
+                !r.reason.isEmpty()) {
+                Refuse(h.label(), 25, r.reason);
+                platform::MsgBox(r.message, platform::vbCritical, LangText(16));
                 return Go::After;
             }
             // The run works in a private folder of its own inside the
@@ -346,7 +347,10 @@ void frmMain_BackUp::cmdBackUpNow() {
             ZipArchive = std::make_unique<platform::ZipArchiveComponent>();
             Status(105);
             h.Erl = 27;
-            if (!Open_Zip(false)) {
+            destinationKnown_ = false;
+            const bool opened = Open_Zip(false);
+            NoteDestinationMedium();
+            if (!opened) {
                 if (!ProgramEnded()) {
                     // A failed FTP check has logged why already.
                     if (CurrentRunOutcome() == RunOutcome::NotRun)
@@ -645,6 +649,8 @@ QString frmMain_BackUp::TempFolderClash() {
 // Why the profile as shown cannot be run ("" when it can):
 // - its temporary folder is the destination folder, where the run's working
 //   files would be made, replaced and deleted among the archives kept there;
+// - its destination folder's path is longer than the system allows (ZIP and
+//   copy mode), which no medium would change;
 // - nothing is ticked in the source list (ZIP and copy mode);
 // - a filter mask in use cannot be read: it would leave out every file (or
 //   take every one), a backup of what nobody asked for.
@@ -653,6 +659,10 @@ QString frmMain_BackUp::ProfileRefusal() {
         return clash;
     if (optBuMode(2)->Value())
         return {};
+    if (chkMedia->Value() == 1 && chkUseCDRecorder->Value() == 0)
+        if (QString tooLong = FolderPathTooLong(QStringLiteral("The destination folder"), txtPathBackUp->Text());
+            !tooLong.isEmpty())
+            return tooLong;
     if (!HasTickedEntry(List1))
         return QStringLiteral("The profile has no source entry to back up: ") + cmbProfiles->Text();
     return UnreadableFilter();

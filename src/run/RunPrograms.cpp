@@ -27,8 +27,32 @@ namespace {
 // error of the run.
 const QString kRunLabel = QStringLiteral("cmdBackUpNow");
 
-// How long a program asked to end with the run is waited for.
+// How long a program asked to end with the run is given before it is killed.
 constexpr int kProgramEndMs = 10000;
+
+// Ends what runs of the process group of the program started under `pid`
+// and writes to the error log what was ended and how.
+void endProgramGroup(const QString& label, qint64 pid, const QString& path) {
+    const bool programRuns = platform::ProcessRunning(pid);
+    const platform::GroupEnd end = platform::EndProgramGroup(pid, kProgramEndMs);
+    if (end.members.isEmpty())
+        return;
+    // The names of its processes, a few of them when there are many.
+    constexpr qsizetype kNamed = 8;
+    QString named = end.members.mid(0, kNamed).join(QStringLiteral(", "));
+    if (end.members.size() > kNamed)
+        named += QStringLiteral(" and %1 more").arg(end.members.size() - kNamed);
+    const QString what = programRuns ? QStringLiteral("The run was asked to end while the program was still running")
+                                     : QStringLiteral("The run was asked to end while programs that the program "
+                                                      "started were still running");
+    const QString how =
+        !end.killed  ? QStringLiteral("was ended with SIGTERM")
+        : end.ended  ? QStringLiteral("did not end within %1 seconds of SIGTERM and was killed with SIGKILL")
+                           .arg(kProgramEndMs / 1000)
+                     : QStringLiteral("did not end, even on SIGKILL, and is left running");
+    ReportNotBackedUp(label, 12, 0, what + QStringLiteral("; its process group [") + named + QStringLiteral("] ") + how,
+                      path);
+}
 
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
@@ -78,25 +102,22 @@ void runProgram(ui::VbCheckBox* runIt, ui::VbTextBox* pathBox, ui::VbTextBox* ar
         }
         switch (mode) {
         case WaitMode::None:
-            break;
+            return;
         case WaitMode::UntilEnd:
             fWait(qint32(pid));
-            // The wait ended on a request to end the run: the program is
-            // asked to end too, and given a while to do so.
-            if (platform::ProcessRunning(pid)) {
-                const bool ended = platform::EndProgram(pid, kProgramEndMs);
-                ReportNotBackedUp(h.label(), 12, 0,
-                                  ended ? QStringLiteral("The run was asked to end while the program was still "
-                                                         "running; the program was stopped")
-                                        : QStringLiteral("The run was asked to end while the program was still "
-                                                         "running; the program did not stop when asked and is left "
-                                                         "running"),
-                                  path);
-            }
             break;
         case WaitMode::Seconds:
-            Wait(vb::CInt(vb::Val(secondsBox->Text())));
+            fWaitSeconds(vb::CInt(vb::Val(secondsBox->Text())));
             break;
+        }
+        // The wait ended on a request to end the run: what still runs of the
+        // program's process group (the program, and what it started) is
+        // ended, and named.
+        if (platform::TerminationRequested()) {
+            endProgramGroup(h.label(), pid, path);
+            // The request's own handling (which stops the run) is due now,
+            // before the run looks whether it goes on.
+            vb::DoEvents();
         }
     });
 }

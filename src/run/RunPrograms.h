@@ -15,6 +15,14 @@
 // as Windows splits an unquoted path, so a program path with blanks is not
 // found. A program that cannot be started is written to the error log and
 // the run goes on.
+//
+// A request to end the program (SIGTERM, SIGINT, SIGHUP) ends either wait at
+// once. The program runs in a process group of its own; what of that group
+// still runs then (the program and the programs it started) is sent SIGTERM,
+// given up to 10 seconds and then killed, and the error log names the
+// program and each process of the group with how it ended (the run is then
+// incomplete). A program started while such a request is pending already is
+// not waited for, and left to run.
 void RunProgramBefore();
 void RunProgramAfter();
 

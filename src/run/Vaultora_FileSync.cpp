@@ -566,6 +566,10 @@ QString SyncFoldersClash(const QString& source, const QString& destination) {
     const platform::HostPath to = platform::ResolveWindowsPath(destination);
     if (!from.ok() || !to.ok())
         return {};
+    if (platform::HostPathTooLong(from.path))
+        return QStringLiteral("The path of the synchronisation's source folder is longer than the system allows");
+    if (platform::HostPathTooLong(to.path))
+        return QStringLiteral("The path of the synchronisation's destination folder is longer than the system allows");
     const RealPlace s = RealPlaceOf(from.path);
     const RealPlace d = RealPlaceOf(to.path);
     const bool destinationInSource = Within(d, s);

@@ -54,7 +54,8 @@ void SynchronizeFiles(QString source, QString destination, bool bothWays);
 void SynchronizeDir(QString source, QString destination, bool bothWays);
 
 // Why a synchronisation of these two folders cannot be made (one sentence
-// without the folders), or "" when it can: they are one folder, or one lies inside the other (the walk would
+// without the folders), or "" when it can: the path of one is longer than
+// the system allows, they are one folder, or one lies inside the other (the walk would
 // then copy a tree into itself). They are compared where they really are:
 // symbolic links followed as far as the folders exist; the parts not made
 // yet are compared without regard to case, as a typed folder is found once

@@ -142,6 +142,16 @@ void frmMain_BackUp::Zip_Copy(bool CleanTemp, bool BurnNow) {
         // question below, asked with the size of the session it writes)
         if (media && !cdRecorder) {
             for (;;) {
+                // A destination whose medium went away (a stick pulled, an
+                // unmount that left the mount point as a plain folder) gets
+                // nothing more: it is a medium to be inserted anew.
+                if (DestinationMediumGone()) {
+                    step(6, [&] { AskForNewMedium(false); });
+                    if (ProgramEnded())
+                        return;
+                    NoteDestinationMedium();
+                    continue;
+                }
                 bool fits = true;
                 step(6, [&] {
                     QString destination = txtPathBackUp->Text();
@@ -465,6 +475,33 @@ QString frmMain_BackUp::NextVolumeName(const QString& destPath) const {
     const qsizetype cut = destPath.lastIndexOf(QLatin1Char('\\'));
     return destPath.left(cut + 1) + archive_naming::VolumeName(base, number + 1) +
            (encrypted ? QStringLiteral(".cry") : QString());
+}
+
+void frmMain_BackUp::NoteDestinationMedium() {
+    destinationKnown_ = false;
+    if (chkMedia->Value() != 1 || chkUseCDRecorder->Value() == 1)
+        return;
+    vb::Quiet([&] {
+        destinationKnown_ =
+            platform::FolderDevice(platform::HostPathOrRaise(txtPathBackUp->Text()), &destinationDevice_);
+    });
+}
+
+bool frmMain_BackUp::DestinationMediumGone() {
+    if (!destinationKnown_)
+        return false;
+    dev_t now = 0;
+    bool there = false;
+    vb::Quiet([&] { there = platform::FolderDevice(platform::HostPathOrRaise(txtPathBackUp->Text()), &now); });
+    if (there && now == destinationDevice_)
+        return false;
+    WriteErrorLog(false, ProgramName, QStringLiteral("Zip_Copy"), 6, vb::errDeviceUnavailable,
+                  (there ? QStringLiteral("The destination's medium was removed during the run: the folder is now on "
+                                          "another file system, and nothing more is written there: ")
+                         : QStringLiteral("The destination's medium was removed during the run: the folder is gone: ")) +
+                      txtPathBackUp->Text());
+    destinationKnown_ = false;
+    return true;
 }
 
 void frmMain_BackUp::KeepUnfinishedVolume() {

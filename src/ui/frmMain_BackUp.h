@@ -385,6 +385,15 @@ private:
     // nothing in is not delivered (an appending run's volume would only
     // stand in for the archive it copied in).
     qint32 storedInVolume_ = 0;
+    // The device of the destination folder's file system when the run
+    // began (or a new medium was taken): a destination on another one, or
+    // gone, is a medium that was removed.
+    bool destinationKnown_ = false;
+    dev_t destinationDevice_ = 0;
+    void NoteDestinationMedium();
+    // True (and logged, naming the folder) when the destination folder is no
+    // longer on the file system the run began with.
+    bool DestinationMediumGone();
     // A volume of this run reached none of its destinations.
     bool volumeFailed_ = false;
     // A notice that is the only delivery is still sending from the staging

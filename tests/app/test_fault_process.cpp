@@ -347,8 +347,9 @@ TEST_F(ProcessFaults, ExitStatusTellsACompleteARefusedAndAnImpossibleRun) {
         {"a second start while one runs", SecondStart, 2, "This start was refused", "This start was refused"},
         {"a settings folder that cannot be made", UnusableSettings, 2, "The settings cannot be used: ",
          "The settings cannot be used: "},
-        {"a settings database that another process keeps locked", LockedSettings, 2, "database is locked",
-         "The settings cannot be used: "},
+        {"a settings database that another process keeps locked", LockedSettings, 2,
+         "70  The settings database is locked by another process (settings database: opening ",
+         "The settings cannot be used: The settings database is locked by another process"},
         {"an e-mail notice that the server refuses", MailRefused, 1, "550 5.1.1 no such user here", ""},
         {"an e-mail notice whose server drops the connection in the message", MailDropped, 1,
          "The server closed the connection before the notice was sent", ""},
@@ -437,40 +438,126 @@ TEST_F(ProcessFaults, ATerminationRequestEndsTheWaitForALockedSettingsDatabase) 
     EXPECT_EQ(program.exitCode(), 2);
 }
 
-// Asked to end while an unattended run waits for its program before (one
-// that would run for ten minutes), the program ends at once with status 1:
-// the program it started is stopped, the error log names it, and nothing is
-// backed up.
-TEST_F(ProcessFaults, ATerminationRequestEndsTheWaitForTheProgramBefore) {
-    const QString pidFile = testenv::tempDir(QStringLiteral("job")) + QStringLiteral("/pid");
-    const QString job = QFileInfo(pidFile).absolutePath() + QStringLiteral("/job.sh");
-    testenv::writeFile(job, QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 600\n").arg(pidFile).toUtf8());
-    QFile::setPermissions(job, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    WriteSource(QStringLiteral("a.txt"), QByteArray("a file\n"));
-    AddSource(Win(src) + QStringLiteral("\\*.*"));
-    f().chkRunBefore->setValue(1);
-    f().txtPathBefore->setText(Win(job));
-    f().optWaitBefore(1)->setValue(true);
-    Save_Settings();
-    Start({QStringLiteral("/run"), QStringLiteral("/profile:P"), QStringLiteral("/dir:") + Win(dest)});
-    QElapsedTimer t;
-    t.start();
-    while (testenv::readFile(pidFile).trimmed().isEmpty() && t.elapsed() < 30000 &&
-           program.state() == QProcess::Running)
-        QThread::msleep(10);
-    const pid_t sleeper = pid_t(testenv::readFile(pidFile).trimmed().toInt());
-    ASSERT_GT(sleeper, 0) << program.readAll().toStdString();
-    ::kill(pid_t(program.processId()), SIGTERM);
-    const bool ended = program.waitForFinished(30000);
-    if (!ended)
-        ::kill(sleeper, SIGKILL);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 1);
-    EXPECT_NE(::kill(sleeper, 0), 0) << "the program before is gone";
-    const QString errors = ErrorLog();
-    EXPECT_TRUE(errors.contains(QStringLiteral("the program was stopped: ") + Win(job))) << errors.toStdString();
-    EXPECT_TRUE(FilesIn(dest, QStringLiteral("*.zip")).isEmpty());
+// Asked to end while an unattended run waits for its program before (a
+// script that waits on a program of its own, ten minutes long), the program
+// ends at once with status 1: the script and its program are ended, the
+// error log names them, standard error tells it, and nothing is backed up.
+// Either wait, until the program ends or a number of seconds, ends so.
+TEST_F(ProcessFaults, ATerminationRequestEndsTheWaitForTheProgramBeforeAndWhatItStarted) {
+    for (const bool untilEnd : {true, false}) {
+        SCOPED_TRACE(untilEnd ? "until it ends" : "60 seconds");
+        SetUp();
+        const QString dir = testenv::tempDir(QStringLiteral("job"));
+        const QString pidFile = dir + QStringLiteral("/pid"), childFile = dir + QStringLiteral("/child");
+        const QString job = dir + QStringLiteral("/job.sh");
+        testenv::writeFile(job, QStringLiteral("#!/bin/sh\necho $$ > '%1'\n"
+                                               "/bin/sh -c 'echo $$ > \"$1\"; exec sleep 600' sh '%2'\n")
+                                    .arg(pidFile, childFile)
+                                    .toUtf8());
+        QFile::setPermissions(job, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        WriteSource(QStringLiteral("a.txt"), QByteArray("a file\n"));
+        AddSource(Win(src) + QStringLiteral("\\*.*"));
+        f().chkRunBefore->setValue(1);
+        f().txtPathBefore->setText(Win(job));
+        f().optWaitBefore(untilEnd ? 1 : 2)->setValue(true);
+        f().txtWaitSecondsBefore->setText(QStringLiteral("60"));
+        Save_Settings();
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(testenv::builtProgram(),
+                      {QStringLiteral("/run"), QStringLiteral("/profile:P"), QStringLiteral("/dir:") + Win(dest)});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QElapsedTimer t;
+        t.start();
+        while (testenv::readFile(childFile).trimmed().isEmpty() && t.elapsed() < 30000 &&
+               program.state() == QProcess::Running)
+            QThread::msleep(10);
+        const pid_t script = pid_t(testenv::readFile(pidFile).trimmed().toInt());
+        const pid_t sleeper = pid_t(testenv::readFile(childFile).trimmed().toInt());
+        ASSERT_GT(sleeper, 0) << program.readAllStandardError().toStdString();
+        ::kill(pid_t(program.processId()), SIGTERM);
+        const bool ended = program.waitForFinished(30000);
+        if (!ended)
+            ::kill(-script, SIGKILL);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        for (const pid_t pid : {script, sleeper}) {
+            // Gone, or ended and not collected yet by its new parent.
+            const QByteArray stat = testenv::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+            EXPECT_TRUE(stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z") << stat.toStdString();
+        }
+        const QString named = QStringLiteral("its process group [job.sh (%1), sleep (%2)] was ended with SIGTERM: ")
+                                  .arg(script)
+                                  .arg(sleeper) +
+                              Win(job);
+        EXPECT_TRUE(ErrorLog().contains(named)) << ErrorLog().toStdString();
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_TRUE(said.contains(named)) << said.toStdString();
+        EXPECT_TRUE(FilesIn(dest, QStringLiteral("*.zip")).isEmpty());
+    }
+}
+
+// An unattended run that does not complete says why on standard error: the
+// lines it wrote to the error log, at most twenty of them and how many more
+// there were. A run that completes says nothing there; a start that cannot
+// run tells its reason once.
+TEST_F(ProcessFaults, AnUnattendedRunThatDoesNotCompleteSaysWhyOnStandardError) {
+    struct Case {
+        const char* name;
+        int missingFolders;   // source folders that are not there
+        bool noSuchProfile;
+        int status;
+    } const cases[] = {
+        {"a run that completes", 0, false, 0},
+        {"a source folder missing", 1, false, 1},
+        {"many source folders missing", 30, false, 1},
+        {"a profile that is not there", 0, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        WriteSource(QStringLiteral("a.txt"), QByteArray("a file\n"));
+        AddSource(Win(src) + QStringLiteral("\\*.*"));
+        for (int i = 0; i < c.missingFolders; ++i)
+            AddSource(Win(src) + QStringLiteral("\\gone%1\\*.*").arg(i));
+        Save_Settings();
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(testenv::builtProgram(), {QStringLiteral("/run"),
+                                                c.noSuchProfile ? QStringLiteral("/profile:Nope")
+                                                                : QStringLiteral("/profile:P"),
+                                                QStringLiteral("/dir:") + Win(dest)});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), c.status);
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        const QStringList logged = ErrorLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QString heading = QStringLiteral("Vaultora: the run ended with status %1; ").arg(c.status);
+        switch (c.status) {
+        case 0:
+            EXPECT_FALSE(said.contains(QStringLiteral("the run ended with status"))) << said.toStdString();
+            break;
+        case 1: {
+            EXPECT_TRUE(said.contains(heading + QStringLiteral("it wrote "))) << said.toStdString();
+            EXPECT_TRUE(said.contains(testenv::commonDir() + QStringLiteral("/error.log"))) << said.toStdString();
+            // Each error line of the log, as it stands there, up to twenty.
+            int told = 0;
+            for (const QString& line : logged)
+                if (line.contains(QStringLiteral("Vaultora : ")) && said.contains(QStringLiteral("  ") + line + '\n'))
+                    ++told;
+            const QStringList missing = logged.filter(QStringLiteral("\\gone"));
+            EXPECT_EQ(missing.size(), c.missingFolders) << ErrorLog().toStdString();
+            EXPECT_EQ(told, std::min<qsizetype>(20, logged.filter(QStringLiteral("Vaultora : ")).size()))
+                << said.toStdString();
+            EXPECT_GT(told, 0);
+            EXPECT_EQ(said.contains(QStringLiteral("more lines there")), c.missingFolders > 20) << said.toStdString();
+            break;
+        }
+        default:
+            // The reason, once, and no summary that only repeats it.
+            EXPECT_EQ(said.count(QStringLiteral("There is no profile of this name: Nope")), 1) << said.toStdString();
+            EXPECT_FALSE(said.contains(heading)) << said.toStdString();
+            break;
+        }
+    }
 }
 
 TEST_F(ProcessFaults, ExitStatusOfAFullOrReadOnlyDestinationIsOne) {

@@ -109,3 +109,31 @@ TEST_F(LanguageTest, AMissingFileIsToldAndGivesFalse) {
     EXPECT_EQ(box.title, ProgramName);
     EXPECT_TRUE(logLines().isEmpty());
 }
+
+// A text of a megabyte (a damaged or hostile file) would be laid out again
+// and again wherever it is shown: every text keeps its first
+// kLangTextMaxChars characters, and a character of two UTF-16 units at the
+// cut goes whole.
+TEST_F(LanguageTest, ATextIsCutToItsBound) {
+    const QByteArray clef = "\xf0\x9d\x84\x9e";   // one character, two UTF-16 units
+    const qsizetype max = kLangTextMaxChars;
+    struct Case {
+        const char* what;
+        QByteArray text;
+        QString expected;
+    } const cases[] = {
+        {"a megabyte", QByteArray(1 << 20, 'x'), QString(max, 'x')},
+        {"at the bound", QByteArray(max, 'y'), QString(max, 'y')},
+        {"one over", QByteArray(max + 1, 'z'), QString(max, 'z')},
+        {"a pair across the cut", QByteArray(max - 1, 'a') + clef + "b", QString(max - 1, 'a')},
+        {"a pair before the cut", QByteArray(max - 2, 'a') + clef + "b",
+         QString(max - 2, 'a') + QString::fromUtf8(clef)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LangText.Clear();
+        ASSERT_TRUE(load("T0001\t" + c.text + "\r\nT0002\tnext\r\n"));
+        EXPECT_EQ(LangText(1), c.expected);
+        EXPECT_EQ(LangText(2), "next");
+    }
+}

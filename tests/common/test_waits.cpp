@@ -25,12 +25,13 @@ protected:
 
 // Runs `Wait(seconds)` on a fixed clock that moves 10 ms at every event
 // round, and returns the clock's time when it came back.
-QTime waitOnFixedClock(const QTime& start, int seconds, QDate day = QDate(2004, 3, 7)) {
+QTime waitOnFixedClock(const QTime& start, int seconds, void (*wait)(qint32) = Wait,
+                       QDate day = QDate(2004, 3, 7)) {
     vb::SetClockForTest(QDateTime(day, start));
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [] { vb::AdvanceClockForTest(10); });
     tick.start(0);
-    Wait(seconds);
+    wait(seconds);
     tick.stop();
     return vb::Now().time();
 }
@@ -47,12 +48,26 @@ TEST_F(WaitTest, WaitStartsOnTheRoundedSecond) {
         {QTime(10, 0, 0, 0), 0, QTime(10, 0, 0)},
         {QTime(23, 59, 59, 400), 3, QTime(0, 0, 2)},  // across midnight
     };
-    for (const Case& c : cases) {
-        const QTime end = waitOnFixedClock(c.start, c.seconds);
-        SCOPED_TRACE(c.start.toString("hh:mm:ss.zzz").toStdString());
-        EXPECT_GE(end, c.earliest);
-        EXPECT_LE(end, c.earliest.addMSecs(50));
+    // The wait for a program started before or after a run keeps the same time.
+    for (void (*wait)(qint32) : {&Wait, +[](qint32 s) { EXPECT_TRUE(fWaitSeconds(s)); }}) {
+        for (const Case& c : cases) {
+            const QTime end = waitOnFixedClock(c.start, c.seconds, wait);
+            SCOPED_TRACE(c.start.toString("hh:mm:ss.zzz").toStdString());
+            EXPECT_GE(end, c.earliest);
+            EXPECT_LE(end, c.earliest.addMSecs(50));
+        }
     }
+}
+
+// The seconds' wait for a program ends on a request to end the program, one
+// that comes during the wait and one that came before it.
+TEST_F(WaitTest, ARequestToEndEndsTheSecondsWaitForAProgram) {
+    {
+        const testenv::TerminationSoon request(100);
+        EXPECT_FALSE(fWaitSeconds(600));
+        EXPECT_FALSE(fWaitSeconds(600));
+    }
+    EXPECT_TRUE(fWaitSeconds(0));
 }
 
 TEST_F(WaitTest, WaitOnTheRealClockLetsEventsRun) {
@@ -96,7 +111,7 @@ TEST_F(WaitTest, ARequestToEndEndsFWaitAndTheProgramIsAskedToEnd) {
         const testenv::TerminationSoon request(100);
         EXPECT_EQ(fWait(qint32(pid)), platform::kStillActive);
         EXPECT_TRUE(platform::ProcessRunning(pid));
-        EXPECT_TRUE(platform::EndProgram(pid, 10000));
+        EXPECT_TRUE(platform::EndProgramGroup(pid, 10000).ended);
     }
     EXPECT_FALSE(platform::ProcessRunning(pid));
     bool stillActive = true;

@@ -121,3 +121,74 @@ TEST(Process, UnknownProcessIdsAndProgramsThatCannotStart) {
     EXPECT_EQ(errorOf([&] { Shell(windowsPath(dir), vbNormalFocus); }), 5);
     EXPECT_EQ(errorOf([&] { Shell("   ", vbNormalFocus); }), 5);
 }
+
+namespace {
+
+// Whether the process runs: it exists and has not ended (an ended process
+// that nobody has collected yet counts as gone).
+bool runs(pid_t pid) {
+    const QByteArray stat = testenv::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && stat.size() > close + 2 && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+pid_t pidFrom(const QString& file) {
+    QElapsedTimer t;
+    t.start();
+    while (testenv::readFile(file).trimmed().isEmpty() && t.elapsed() < 10000)
+        usleep(10000);
+    return pid_t(testenv::readFile(file).trimmed().toInt());
+}
+
+}  // namespace
+
+// A program runs in a process group of its own with what it starts; ending
+// it ends all of that: with SIGTERM, or with SIGKILL after the grace period
+// when SIGTERM is ignored, also when the program itself is gone already and
+// only what it started is left.
+TEST(Process, EndingAProgramEndsItsWholeProcessGroup) {
+    struct Case {
+        const char* what;
+        QByteArray prefix;       // before the child is started
+        bool waitsForChild;      // the program waits for its child, else it ends
+        bool killed;
+    } const cases[] = {
+        {"a script waiting on its child", "", true, false},
+        {"a script and child that ignore SIGTERM", "trap '' TERM\n", true, true},
+        {"only the child left", "", false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = testenv::tempDir(QStringLiteral("group%1").arg(n++));
+        // The child writes its own process id and becomes the sleep.
+        const QString script = writeScript(
+            dir + "/job.sh",
+            c.prefix + "/bin/sh -c 'echo $$ > \"$1\"; exec sleep 600' sh '" + (dir + "/child").toUtf8() + "'" +
+                (c.waitsForChild ? "\n" : " &\nexit 0\n"));
+        const qint64 pid = Shell(windowsPath(script), vbHide);
+        const pid_t child = pidFrom(dir + "/child");
+        ASSERT_GT(child, 0);
+        EXPECT_EQ(::getpgid(pid_t(pid)), pid_t(pid)) << "a group of its own";
+        EXPECT_EQ(::getpgid(child), pid_t(pid)) << "what it starts joins it";
+        if (!c.waitsForChild)
+            EXPECT_EQ(waitForExit(pid), 0);
+        EXPECT_TRUE(ProgramGroupRunning(pid));
+
+        const GroupEnd end = EndProgramGroup(pid, c.killed ? 300 : 10000);
+        EXPECT_TRUE(end.ended);
+        EXPECT_EQ(end.killed, c.killed);
+        EXPECT_TRUE(end.members.contains(QStringLiteral("sleep (%1)").arg(child))) << end.members.join(", ").toStdString();
+        EXPECT_EQ(end.members.size(), c.waitsForChild ? 2 : 1) << end.members.join(", ").toStdString();
+        EXPECT_FALSE(runs(child));
+        EXPECT_FALSE(ProgramGroupRunning(pid));
+        EXPECT_FALSE(ProcessRunning(pid));
+
+        // Nothing left to end: nothing happens.
+        const GroupEnd again = EndProgramGroup(pid, 300);
+        EXPECT_TRUE(again.ended);
+        EXPECT_TRUE(again.members.isEmpty());
+    }
+    EXPECT_FALSE(ProgramGroupRunning(999999999));
+    EXPECT_TRUE(EndProgramGroup(999999999, 300).members.isEmpty());
+}

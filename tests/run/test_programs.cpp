@@ -10,6 +10,7 @@
 #include "common/NRV_Language.h"
 #include "run/RunPrograms.h"
 #include "ui/frmMain_BackUp.h"
+#include "platform/TerminationRequest.h"
 #include "support/TerminationSoon.h"
 #include "vb/Clock.h"
 
@@ -165,47 +166,90 @@ TEST_F(Programs, AProgramPathWithABlankIsCutAtTheBlankAndAFailedStartIsLogged) {
     EXPECT_EQ(recorded(), (QStringList{"start tools\\job.sh| -x|", "exit"}));
 }
 
-// A request to end the program while the run waits for its program ends the
-// wait at once: the program is asked to end too and is gone, the error log
-// names it, and the run is stopped. A program started once the request came
-// (the program after a stopped run) still runs, but is not waited for.
-TEST_F(Programs, ARequestToEndStopsTheWaitAndTheProgramWaitedFor) {
+namespace {
+
+// Whether the process runs: it exists and has not ended (an ended process
+// that nobody has collected yet counts as gone).
+bool runs(pid_t pid) {
+    const QByteArray stat = testenv::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && stat.size() > close + 2 && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+}  // namespace
+
+// A request to end the program while the run waits for its program, until it
+// ends or for a minute, ends the wait at once. The program is a script
+// waiting on a program of its own: both are ended, the error log names them,
+// and the run is stopped. A program started once the request came (the
+// program after a stopped run) still runs, but is not waited for.
+TEST_F(Programs, ARequestToEndStopsTheWaitAndTheProgramWithWhatItStarted) {
     const QString pidFile = dir + "/pid";
+    const QString childFile = dir + "/child";
     const QString program = dir + "/longjob.sh";
-    testenv::writeFile(program, QString("#!/bin/sh\necho $$ > '%1'\nexec sleep 600\n").arg(pidFile).toUtf8());
+    testenv::writeFile(program, QString("#!/bin/sh\necho $$ > '%1'\n"
+                                        "/bin/sh -c 'echo $$ > \"$1\"; exec sleep 600' sh '%2'\n"
+                                        "echo exit >> '%3'\n")
+                                    .arg(pidFile, childFile, record)
+                                    .toUtf8());
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    auto startedPid = [&] {
+    auto pidIn = [](const QString& file) {
         QElapsedTimer t;
         t.start();
-        while (testenv::readFile(pidFile).trimmed().isEmpty() && t.elapsed() < 10000)
+        while (testenv::readFile(file).trimmed().isEmpty() && t.elapsed() < 10000)
             QThread::msleep(10);
-        return pid_t(testenv::readFile(pidFile).trimmed().toInt());
+        return pid_t(testenv::readFile(file).trimmed().toInt());
     };
-    // The program, waited for until it ends, before or after the run.
-    auto runIt = [&](ui::VbCheckBox* run, ui::VbTextBox* path, ui::VbOptionButton* untilEnd, void (*start)()) {
-        QFile::remove(pidFile);
-        run->setValue(1);
-        path->setText(win(program));
-        untilEnd->setValue(true);
-        start();
-        return startedPid();
-    };
-    CancelBackUp = false;
-    {
-        const testenv::TerminationSoon request(300, [] { CancelBackUp = true; });
-        const pid_t pid = runIt(w->chkRunBefore, w->txtPathBefore, w->optWaitBefore(1), RunProgramBefore);
-        ASSERT_GT(pid, 0);
-        EXPECT_NE(::kill(pid, 0), 0) << "the program is gone";
+    struct Case {
+        bool isBefore;
+        bool untilEnd;   // else a minute's wait
+    } const cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1, %2").arg(c.isBefore ? "before" : "after", c.untilEnd ? "until it ends" : "60 s")
+                         .toStdString());
+        for (const QString& f : {pidFile, childFile, record, logHost()})
+            QFile::remove(f);
+        const Setup s = c.isBefore ? before() : after();
+        (c.isBefore ? w->optWaitBefore(c.untilEnd ? 1 : 2) : w->optWaitAfter(c.untilEnd ? 4 : 3))->setValue(true);
+        s.run->setValue(1);
+        s.path->setText(win(program));
+        s.seconds->setText("60");
+        CancelBackUp = false;
+        {
+            // The request comes once the script's own program runs.
+            const testenv::TerminationSoon request([&] { return !testenv::readFile(childFile).trimmed().isEmpty(); },
+                                                   [] { CancelBackUp = true; });
+            s.start();
+        }
+        const pid_t pid = pidIn(pidFile), child = pidIn(childFile);
+        ASSERT_GT(child, 0);
+        EXPECT_FALSE(runs(pid)) << "the program is gone";
+        EXPECT_FALSE(runs(child)) << "and so is the program it started";
+        EXPECT_FALSE(recorded().contains("exit"));
         EXPECT_TRUE(CancelBackUp);
-        EXPECT_TRUE(logMentions("cmdBackUpNow  12  0  The run was asked to end while the program was still running; "
-                                "the program was stopped: " + win(program)))
+        EXPECT_TRUE(logMentions(QString("cmdBackUpNow  12  0  The run was asked to end while the program was still "
+                                        "running; its process group [longjob.sh (%1), sleep (%2)] was ended with "
+                                        "SIGTERM: %3")
+                                    .arg(pid)
+                                    .arg(child)
+                                    .arg(win(program))))
             << logBytes().toStdString();
+    }
 
-        // The request stands: the program after starts and is left to run.
-        const pid_t after = runIt(w->chkRunAfter, w->txtPathAfter, w->optWaitAfter(4), RunProgramAfter);
+    // The request stands: the program after starts and is left to run.
+    QFile::remove(pidFile);
+    {
+        const testenv::TerminationSoon request(0);
+        while (!platform::TerminationRequested())
+            QThread::msleep(5);
+        w->chkRunAfter->setValue(1);
+        w->txtPathAfter->setText(win(program));
+        w->optWaitAfter(4)->setValue(true);
+        RunProgramAfter();
+        const pid_t after = pidIn(pidFile);
         ASSERT_GT(after, 0);
-        EXPECT_EQ(::kill(after, 0), 0) << "the program after runs on";
-        ::kill(after, SIGKILL);
+        EXPECT_TRUE(runs(after)) << "the program after runs on";
+        ::kill(-after, SIGKILL);
         EXPECT_TRUE(logMentions("cmdBackUpNow  12  0  The program was not waited for: the run was asked to end: " +
                                 win(program)))
             << logBytes().toStdString();

@@ -9,6 +9,7 @@
 #include "ZipRunFixture.h"
 #include "platform/FileSystem.h"
 #include "platform/WorkJournal.h"
+#include "support/SmallMount.h"
 #include "settings/SaveSettings.h"
 
 #include <unistd.h>
@@ -314,6 +315,44 @@ TEST_F(RunTransactionTest, WhatARunDeliversIsDurableBeforeAnythingIsDeletedOrRec
         return s.contains(QStringLiteral("unlink")) && s.contains(QStringLiteral("P_BackUp_d20000101"));
     });
     EXPECT_GT(retired, flags);
+}
+
+}  // namespace
+
+namespace {
+
+// The destination's file system goes away during a run (an unmount that
+// leaves the mount point as a plain folder of the disk below): nothing more
+// is written there; the run takes it as a medium that was removed, and
+// unattended keeps the volume below "undelivered" with status 1.
+TEST_F(RunTransactionTest, ADestinationWhoseMediumWentAwayGetsNothingMore) {
+    const QString medium = testenv::tempDir(QStringLiteral("medium"));
+    auto mount = std::make_unique<testenv::SmallMount>(medium, "size=8m");
+    if (!mount->ok())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (root only)";
+    dest = medium + QStringLiteral("/backup");
+    QDir().mkpath(dest);
+    f().txtPathBackUp->setText(Win(dest));
+    for (int i = 0; i < 3; ++i)
+        WriteSource(QStringLiteral("f%1.txt").arg(i), QByteArray("file ") + QByteArray::number(i));
+    AddSource(Win(src) + QStringLiteral("\\*.*"));
+    f().chkMaxFiles->setValue(1);
+    f().txtMaxFiles->setText(QStringLiteral("1"));
+    QObject::connect(f().txtTotalFiles, &ui::VbTextBox::Change, f().txtTotalFiles, [&] {
+        if (f().txtTotalFiles->Text() == QStringLiteral("2") && mount)
+            mount.reset();   // unmounted lazily, the folder stays
+    });
+
+    Run();
+
+    EXPECT_TRUE(ProgramEnded());   // the new-medium prompt, which nobody answered
+    EXPECT_TRUE(QDir(medium).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "written into the plain folder left behind";
+    EXPECT_TRUE(ErrorLog().contains(QStringLiteral("medium was removed during the run"))) << ErrorLog().toStdString();
+    EXPECT_EQ(CurrentRunOutcome(), RunOutcome::Incomplete);
+    const QStringList kept = QDir(temp + QStringLiteral("/undelivered")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(UnzipTestPasses(temp + QStringLiteral("/undelivered/") + kept[0] + QLatin1Char('/') + TodaysName(2)));
 }
 
 }  // namespace
