@@ -9,6 +9,7 @@
 
 #include "platform/HostNames.h"
 #include "platform/Database.h"
+#include "platform/HostFiles.h"
 #include "vb/Clock.h"
 
 namespace platform {
@@ -229,17 +230,39 @@ void ClearArchiveBitSoon(const QString& hostPath, qint64 size, const struct time
         FlushArchiveBits();
 }
 
+bool WriteArchiveBitsDurably(const std::function<void()>& write) {
+    // The copies the records speak of are on the disk already (each is
+    // synced before it takes its name); their folders' new entries are
+    // synced now, before any record says the files are backed up.
+    if (!SyncChangedFolders())
+        return false;
+    Database& db = Database::shared();
+    // The database syncs only at its checkpoints otherwise: this one
+    // transaction is synced as it is committed.
+    db.exec("PRAGMA synchronous=FULL");
+    try {
+        db.transaction(write);
+    } catch (...) {
+        db.exec("PRAGMA synchronous=NORMAL");
+        throw;
+    }
+    db.exec("PRAGMA synchronous=NORMAL");
+    return true;
+}
+
 void FlushArchiveBits() {
     PendingClears& p = pendingClears();
-    if (p.rows.isEmpty())
-        return;
     QHash<QString, Stamp> rows;
     rows.swap(p.rows);   // on a failure they are dropped: the bits stay set
-    Database& db = Database::shared();
-    if (p.dbPath != db.path())
+    if (rows.isEmpty() || p.dbPath != Database::shared().path()) {
+        // The folders of the copies are made durable at the end of a run
+        // that records no flags too (a synchronisation).
+        SyncChangedFolders();
         return;
+    }
     forgetFolderRecords();
-    db.transaction([&] {
+    WriteArchiveBitsDurably([&] {
+        Database& db = Database::shared();
         for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
             Database::Query q(db,
                               "INSERT INTO archive_bits(path, size, mtime_ns) VALUES(?1, ?2, ?3) "

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include <dirent.h>
@@ -19,7 +21,7 @@
 #include "platform/ArchiveFlag.h"
 #include "platform/DriveTable.h"
 #include "platform/Paths.h"
-#include "platform/WindowsPattern.h"
+#include "platform/WorkJournal.h"
 #include "vb/VbError.h"
 
 namespace platform {
@@ -48,6 +50,19 @@ bool isProtectedFolder(const QString& host) {
 void closeQuietly(int fd) {
     if (fd >= 0)
         ::close(fd);
+}
+
+// The folders that copies were given their names in since the folders were
+// last made durable (SyncChangedFolders).
+std::mutex changedFoldersLock;
+std::set<QByteArray>& changedFolders() {
+    static std::set<QByteArray> folders;
+    return folders;
+}
+
+void noteChangedFolder(const QByteArray& folder) {
+    std::lock_guard<std::mutex> hold(changedFoldersLock);
+    changedFolders().insert(folder);
 }
 
 // Whether a file made without a name (O_TMPFILE) can be given one here.
@@ -549,10 +564,14 @@ CopiedFile CopyHostFileData(const QString& srcHost, const QString& dstHost, bool
             // into it too.
             OwnFolderChange change(dir);
             out = ::mkostemp(tmpl.data(), O_CLOEXEC);
-            if (out >= 0)
+            if (out >= 0) {
                 change.done();
-            else
+                // Written down as the run's own, so that the run after a
+                // killed one removes exactly this file.
+                WorkJournal::NoteFile(platform::HostText(tmpl));
+            } else {
                 err = errno;
+            }
         }
         if (out < 0) {
             closeQuietly(in);
@@ -606,6 +625,11 @@ CopiedFile CopyHostFileData(const QString& srcHost, const QString& dstHost, bool
         // The copy's own size and time, for its archive flag below.
         struct stat copied {};
         const bool copiedKnown = ::fstat(out, &copied) == 0;
+        // The copy is on the disk before it takes the target's name, so that
+        // a power loss soon after cannot lose both the older copy and this
+        // one. (EINVAL: a file system that keeps nothing to sync.)
+        if (::fdatasync(out) != 0 && errno != EINVAL)
+            fail(errno);
         int rc;
         if (unnamed) {
             {
@@ -668,6 +692,9 @@ CopiedFile CopyHostFileData(const QString& srcHost, const QString& dstHost, bool
             RaiseNameRefused(dstHost, false);
         if (rc != 0)
             RaiseErrno(err, false);
+        // The folder's new entry is made durable before the copy's archive
+        // flag is recorded (SyncChangedFolders).
+        noteChangedFolder(dirBytes);
         CopiedFile made;
         made.made = true;
         made.known = copiedKnown;
@@ -675,6 +702,46 @@ CopiedFile CopyHostFileData(const QString& srcHost, const QString& dstHost, bool
         made.mtime = copied.st_mtim;
         return made;
     }
+}
+
+bool SyncChangedFolders() {
+    std::set<QByteArray> folders;
+    {
+        std::lock_guard<std::mutex> hold(changedFoldersLock);
+        folders.swap(changedFolders());
+    }
+    // The folders above them too: a folder this run made holds its entry in
+    // its parent (a file system such as FAT writes each folder on its own).
+    // Synced once each; one with nothing new costs next to nothing.
+    std::set<QByteArray> above;
+    for (const QByteArray& folder : folders) {
+        QByteArray at = folder;
+        for (qsizetype cut = at.lastIndexOf('/'); cut > 0; cut = at.lastIndexOf('/')) {
+            at.truncate(cut);
+            if (folders.count(at) || !above.insert(at).second)
+                break;
+        }
+    }
+    bool durable = true;
+    auto sync = [&](const QByteArray& folder, bool changed) {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            // A changed folder that is gone, or not to be opened: what was
+            // copied there is not known to be on the disk.
+            if (changed)
+                durable = false;
+            return;
+        }
+        // EINVAL: a file system without a sync of its folders.
+        if (::fsync(fd) != 0 && errno != EINVAL)
+            durable = false;
+        ::close(fd);
+    };
+    for (const QByteArray& folder : folders)
+        sync(folder, true);
+    for (const QByteArray& folder : above)
+        sync(folder, false);
+    return durable;
 }
 
 bool MakeHostFolder(const QString& hostPath) {
@@ -738,36 +805,6 @@ bool RemoveHostLink(const QString& hostPath) {
     if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
         return false;
     return ::unlink(p.constData()) == 0;
-}
-
-int RemoveLeftovers(const QString& folderHost, const QStringList& patterns) {
-    std::vector<WindowsPattern> wanted;
-    for (const QString& p : patterns)
-        wanted.emplace_back(p);
-    DIR* d = ::opendir(enc(folderHost).constData());
-    if (!d)
-        return 0;
-    std::vector<QByteArray> victims;
-    while (dirent* e = ::readdir(d)) {
-        if (isDotOrDotDot(e->d_name))
-            continue;
-        const QString name = platform::HostText(e->d_name);
-        for (const WindowsPattern& w : wanted)
-            if (w.matches(name)) {
-                victims.emplace_back(e->d_name);
-                break;
-            }
-    }
-    int removed = 0;
-    const int fd = ::dirfd(d);
-    for (const QByteArray& v : victims) {
-        struct stat st {};
-        if (::fstatat(fd, v.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) &&
-            ::unlinkat(fd, v.constData(), 0) == 0)
-            ++removed;
-    }
-    ::closedir(d);
-    return removed;
 }
 
 void RemoveHostFile(const QString& hostPath, bool force) {

@@ -102,7 +102,11 @@ private:
 
 // Copies a regular file through a temporary name in the target's folder
 // that is renamed onto the target at the end, so the target is never left
-// half written. A symbolic link in the target's place is replaced by the
+// half written (a new target is written as a file without a name where the
+// file system can make one). The copy is synced to the disk before it takes
+// the target's name, and its folder is noted for SyncChangedFolders; a
+// temporary name is noted in the run's work journal as it is made, so that
+// the run after a killed one removes it. A symbolic link in the target's place is replaced by the
 // copy, never written through. The holes of a sparse file stay holes. Keeps the modification time and the permission bits, as a
 // Windows copy keeps the last-write time and the attributes. With overwrite
 // false an existing target is error 58; a read-only target is error 70,
@@ -130,6 +134,15 @@ CopiedFile CopyHostFileData(const QString& srcHost, const QString& dstHost, bool
                             const HostStat* source = nullptr, bool dstMissing = false, bool replaceReadOnly = false);
 void NoteHostFileCopied(const QString& dstHost, const CopiedFile& copy);
 
+// Syncs the folders that copies took their names in since the last call (on
+// any thread), and the folders above them, which hold the entries of the
+// folders made for the copies, so that the copies are found there after a
+// power loss; the
+// archive flags that speak of them are recorded only after (ArchiveBits.h,
+// WriteArchiveBitsDurably). False when a folder could not be synced (gone,
+// not to be opened, an error of the disk).
+bool SyncChangedFolders();
+
 // Makes the folder `hostPath` in its parent (which is there), as a change of
 // this process that keeps the parent's cached names current (see
 // OwnFolderChange). False when it cannot.
@@ -153,15 +166,8 @@ bool RemoveHostLink(const QString& hostPath);
 // were replaced.
 QStringList ReplaceLinkedFolders(const QString& rootHost, const QString& folderHost);
 
-// The name of the partial file of a copy in progress, which a killed copy
-// leaves behind, and a test of a name for it.
-inline const QString kCopyLeftoverPattern = QStringLiteral(".vaultora-copy-*");
+// A name of a copy's working file (".vaultora-copy-" and six characters).
 bool IsCopyLeftoverName(const QString& name);
-
-// Removes what a killed run leaves directly in a folder: the files and links
-// (never followed) whose names match one of the Windows patterns, hidden
-// ones too. Passes over what it cannot remove; the number removed.
-int RemoveLeftovers(const QString& folderHost, const QStringList& patterns);
 
 // Removes one file (not a folder); a read-only file needs `force` (else 70).
 void RemoveHostFile(const QString& hostPath, bool force);

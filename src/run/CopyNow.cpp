@@ -539,8 +539,11 @@ bool frmMain_BackUp::Copy_Now(const QString& File) {
             clearFlag = false;
         } else {
             // The copy goes through a temporary name and replaces the target
-            // only when complete. A copy that fails is written to the error
-            // log, and the file keeps its archive flag for the next run.
+            // only when complete and on the disk. A copy that fails is
+            // written to the error log, and the file keeps its archive flag
+            // for the next run. The flag of a copy made is recorded with the
+            // others of the same moment, once the copies' folders are synced
+            // (FlushArchiveBits).
             const bool flag = chkResetArchiveBit->Value() == 1 && CurrentArchiveBit;
             auto job = std::make_shared<CopyJob>();
             if (onWorker && !InMappedFolder(target, folder, table, &job->targetFolderHost, &job->targetName)) {

@@ -14,6 +14,7 @@
 #include "platform/FileSystem.h"
 #include "platform/HostFiles.h"
 #include "platform/PathResolver.h"
+#include "platform/WorkJournal.h"
 #include "vb/Cp1252.h"
 #include "vb/ErrorHandling.h"
 #include "vb/VbError.h"
@@ -92,6 +93,8 @@ public:
             tmpl_.clear();
             platform::RaiseErrno(errno, false);
         }
+        // The run's own: the run after a killed one removes it.
+        platform::WorkJournal::NoteFile(platform::HostText(tmpl_));
         ::fchmod(fd_.get(), 0666 & ~currentUmask());
     }
     ~PendingFile() {

@@ -283,19 +283,16 @@ CompareTable Compare(const platform::FsoFolder& a, const platform::FsoFolder& b,
     Helper().wait();
     if (secondOthers)
         *secondOthers += helperOthers;
-    // The partial copies that a killed run left are no files of the user's:
-    // they are neither compared nor copied, and go from the destination.
-    auto dropLeftovers = [](std::vector<platform::ListedFile>& files, const QString& folderHost, bool remove) {
-        std::erase_if(files, [&](const platform::ListedFile& f) {
-            if (!platform::IsCopyLeftoverName(f.name))
-                return false;
-            if (remove)
-                vb::Quiet([&] { platform::RemoveHostFile(folderHost + QLatin1Char('/') + f.name, true); });
-            return true;
-        });
+    // A file under the name of a copy's working file (one that another run
+    // writes at this moment) is neither compared nor copied. Nothing is
+    // removed here: what a killed run of this profile left goes at the start
+    // of the next run, by the run's work journal, and a file of that name
+    // that the program did not make stays.
+    auto dropWorkingFiles = [](std::vector<platform::ListedFile>& files) {
+        std::erase_if(files, [&](const platform::ListedFile& f) { return platform::IsCopyLeftoverName(f.name); });
     };
-    dropLeftovers(firstFiles, a.hostPath(), false);
-    dropLeftovers(secondFiles, b.hostPath(), true);
+    dropWorkingFiles(firstFiles);
+    dropWorkingFiles(secondFiles);
 
     CompareTable table;
     table.reserve(firstFiles.size() + secondFiles.size());

@@ -7,8 +7,7 @@
 // folder tree (SynchronizeDir) are brought up to date in the other folder,
 // one way or both ways, the newer copy of a file winning. No file or folder
 // of the user's is ever deleted (only links inside the destination tree, which
-// are replaced, and the partial copies a killed run left there). Windows
-// paths. A name is its exact bytes: two names that differ only in case are
+// are replaced). Windows paths. A name is its exact bytes: two names that differ only in case are
 // two files, each paired with its own twin on the other side, and a copy
 // never lands on a file of another name (a destination that cannot hold
 // both, such as FAT, refuses the second, named in the error log).
@@ -16,8 +15,10 @@
 // Every step writes its line at the top of the main window's run log and
 // keeps the elapsed-time box current; the Stop command is seen between
 // files and folders. A copy goes to a temporary name in the target folder
-// and is renamed over the old file when complete, so a copy that fails
-// leaves the old file as it was.
+// and is renamed over the old file when complete (synced to the disk first),
+// so a copy that fails, or a run that is killed, leaves the old file as it
+// was; the working file a killed run leaves is noted in the run's work
+// journal and removed by the next run of the profile.
 
 // One row of a folder comparison: a file name (without folder) and its code:
 //   -2  only the first folder has it      -1  only the second folder has it

@@ -19,3 +19,10 @@ endif()
 
 # The font configuration's tests compare with fontconfig's own set-up.
 target_link_libraries(${target} PRIVATE PkgConfig::FONTCONFIG)
+
+# A copy made as a run's copy threads make it, inside a work journal, for the
+# tests that kill it at a chosen moment.
+add_executable(vaultora_copy_peer ${CMAKE_CURRENT_SOURCE_DIR}/platform/helpers/copy_peer.cpp)
+target_link_libraries(vaultora_copy_peer PRIVATE vaultora_platform)
+add_dependencies(${target} vaultora_copy_peer)
+target_compile_definitions(${target} PRIVATE COPY_PEER="$<TARGET_FILE:vaultora_copy_peer>")

@@ -15,6 +15,7 @@
 #include "support/TestEnv.h"
 #include "platform/ArchiveBits.h"
 #include "platform/Database.h"
+#include "platform/HostFiles.h"
 #include "platform/Registry.h"
 #include "platform/SettingsStore.h"
 #include "vb/ErrorHandling.h"
@@ -324,4 +325,27 @@ TEST(ArchiveBits, ClearsWrittenLaterAreSeenAtOnce) {
     EXPECT_TRUE(ArchiveBitSet(b));
     FlushArchiveBits();
     EXPECT_TRUE(ArchiveBitSet(b));
+}
+
+// The flags of copied files are recorded only once the copies' folders are
+// synced: a folder that cannot be synced (gone since) leaves them set, so the
+// files are taken again; one that can lets them be written.
+TEST(ArchiveBits, ClearsAreWrittenOnlyWhenTheCopiesFoldersAreSynced) {
+    const QString dir = testenv::tempDir("archive-durable");
+    const QString source = dir + "/a.txt";
+    testenv::writeFile(source, "one");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &st), 0);
+    FlushArchiveBits();
+    for (const bool folderGone : {true, false}) {
+        SCOPED_TRACE(folderGone ? "the copy's folder is gone" : "the copy's folder is there");
+        const QString target = testenv::tempDir("archive-durable-target");
+        platform::CopyHostFile(source, target + "/a.txt", true);
+        ClearArchiveBitSoon(source, st.st_size, st.st_mtim);
+        EXPECT_FALSE(ArchiveBitSet(source));
+        if (folderGone)
+            ASSERT_TRUE(QDir(target).removeRecursively());
+        FlushArchiveBits();
+        EXPECT_EQ(ArchiveBitSet(source), folderGone);
+    }
 }
