@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include "common/NRV_File_Dir.h"
+#include "platform/ArchiveBits.h"
 #include "platform/ArchiveFlag.h"
-#include "platform/Database.h"
 #include "platform/HostFiles.h"
 #include "platform/HostNames.h"
 #include "platform/Paths.h"
@@ -81,27 +81,20 @@ void RunTransaction::end(bool keepStaging) {
 void RunTransaction::RecordFlags(const std::vector<StoredFile>& files) {
     if (files.empty())
         return;
+    // The flags say the files are safe: they are written in a transaction
+    // that is on the disk before the run goes on (a file changed since it
+    // was stored keeps its flag).
     vb::Quiet([&] {
-        platform::Database& db = platform::Database::shared();
-        // The flags say the files are safe: the commit that clears them
-        // reaches the disk before the run goes on.
-        db.exec("PRAGMA synchronous=FULL");
-        try {
-            db.transaction([&] {
-                for (const StoredFile& f : files)
-                    vb::Quiet([&] {
-                        const QString& host = f.hostPath;
-                        struct stat st {};
-                        if (!host.isEmpty() && ::stat(platform::HostBytes(host).constData(), &st) == 0 &&
-                            qint64(st.st_size) == f.size && qint64(st.st_mtim.tv_sec) == f.writtenSecs)
-                            platform::ClearArchiveFlag(host, qint64(st.st_size), st.st_mtim);
-                    });
-            });
-        } catch (...) {
-            db.exec("PRAGMA synchronous=NORMAL");
-            throw;
-        }
-        db.exec("PRAGMA synchronous=NORMAL");
+        platform::WriteArchiveBitsDurably([&] {
+            for (const StoredFile& f : files)
+                vb::Quiet([&] {
+                    const QString& host = f.hostPath;
+                    struct stat st {};
+                    if (!host.isEmpty() && ::stat(platform::HostBytes(host).constData(), &st) == 0 &&
+                        qint64(st.st_size) == f.size && qint64(st.st_mtim.tv_sec) == f.writtenSecs)
+                        platform::ClearArchiveFlag(host, qint64(st.st_size), st.st_mtim);
+                });
+        });
     });
 }
 
