@@ -136,6 +136,23 @@ QStringList safeParts(const QString& name) {
     return parts;
 }
 
+// Whether a file changed while it was read: the read came short or long of
+// its size when it was opened, or its size, modification time or status
+// change time is no longer what it was then. `now` is null when the file
+// cannot be looked at again (gone, or its name now holds another file): its
+// size as read then tells. A file whose length the system does not give (0
+// when opened and after, as status files have) is whole as read.
+bool changedWhileRead(const struct stat& opened, const struct stat* now, quint64 read) {
+    auto same = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    if (now && (now->st_size != opened.st_size || !same(now->st_mtim, opened.st_mtim) ||
+                !same(now->st_ctim, opened.st_ctim)))
+        return true;
+    const bool lengthUnknown = opened.st_size == 0 && (!now || now->st_size == 0);
+    return read != quint64(opened.st_size) && !lengthUnknown;
+}
+
 }  // namespace
 
 ZipArchiveState::ZipArchiveState() = default;
@@ -240,6 +257,7 @@ void ZipArchiveState::resetToClosed() {
         writer_ = nullptr;
     }
     writerIo_.reset();
+    entryOpen_ = false;
     dataAdded_ = 0;
     open_ = false;
     selfKnown_ = false;
@@ -377,6 +395,9 @@ void ZipArchiveState::close() {
         return;
     std::optional<vb::VbError> failure;
     try {
+        // Closed while a file is being stored (from what runs between its
+        // blocks): the part written is cut off, the entries before it stay.
+        cutOpenEntry();
         commitWriter();
         compact();
     } catch (const vb::VbError& e) {
@@ -426,7 +447,26 @@ void ZipArchiveState::openWriter() {
     entriesSinceSpill_ = 0;
 }
 
+void ZipArchiveState::cutOpenEntry() {
+    if (!entryOpen_)
+        return;
+    entryOpen_ = false;
+    if (!writer_)
+        return;
+    // Its figures are not known: it is closed as empty with a checksum that
+    // empty data does not have, so that no reader takes it for a file.
+    constexpr uLong kNoChecksum = 0xFFFFFFFFul;
+    if (ZipEntryBytes::CloseRaw(writer_, 0, kNoChecksum, quint16(kMadeByUnix)) != ZIP_OK)
+        failWriter(QStringLiteral("finishing an entry failed"));
+    ZipEntryHead r = openHead_;
+    r.crc = quint32(kNoChecksum);
+    r.failed = true;
+    hidden_.push_back(int(entries_.size()));
+    entries_.append(r, openName_);
+}
+
 void ZipArchiveState::failWriter(const QString& what) {
+    entryOpen_ = false;
     const int e = writerIo_ ? writerIo_->lastErrno() : 0;
     damaged_ = true;
     damageNumber_ = e ? VbNumberForErrno(e) : vb::errDeviceIO;
@@ -530,6 +570,18 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
                                 stamp.constData(), uInt(stamp.size()), nullptr, method, level, 1, -MAX_WBITS,
                                 8, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByUnix, nameFlags, zip64 ? 1 : 0) != ZIP_OK)
         failWriter(QStringLiteral("writing a local header failed"));
+    // What the entry's directory record says besides its data's figures.
+    ZipEntryHead r;
+    r.flags = quint16(nameFlags);
+    r.dosDate = quint32(zfi.dosDate);
+    r.method = quint16(method);
+    r.versionMadeBy = quint16(kMadeByUnix);
+    r.externalAttributes = quint32(zfi.external_fa);
+    r.unixTime = st.st_mtim.tv_sec;
+    r.time = ZipEntryHead::Time::Unix;   // the local date is made from the seconds when an item asks for it
+    openHead_ = r;
+    openName_ = rawName;
+    entryOpen_ = true;
 
     // The entry is raw and its checksum is known: where minizip lets its
     // count be kept here, the data goes straight to the archive file.
@@ -538,8 +590,13 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     dataAdded_ += quint64(st.st_size);
     const std::function<void()>& whileAdding = WhileAdding();
     auto put = [&](const unsigned char* data, size_t n) {
-        if (whileAdding)
+        if (whileAdding) {
             whileAdding();
+            // The archive was closed meanwhile, and this entry cut off there.
+            if (!entryOpen_)
+                raiseFor(vb::errPathFileAccess, windowsPath,
+                         QStringLiteral("the archive was closed while the file was stored"));
+        }
         if (past) {
             if (!writerIo_->writeThrough(data, n))
                 failWriter(QStringLiteral("writing compressed data failed"));
@@ -587,11 +644,30 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     const quint64 usize = read.usize;
     const quint64 csize = read.csize;
     const int readErrno = read.readErrno;
-    // A file that could not be read to its end is closed with a wrong
-    // checksum, so that no reader takes the part as the whole; it is never
-    // listed and is dropped when the archive is closed.
-    const bool failed = readErrno != 0;
+    // A file that changed while it was read holds neither its old bytes nor
+    // its new ones. It is looked at again: through the file read here, or by
+    // its name when a worker read it (the same file still, or the size read
+    // tells).
+    bool changed = false;
+    if (readErrno == 0) {
+        struct stat now {};
+        bool seen = false;
+        if (ahead) {
+            const QString host = ToHost(windowsPath);
+            seen = !host.isEmpty() && ::stat(encodedHost(host).constData(), &now) == 0 && now.st_dev == st.st_dev &&
+                   now.st_ino == st.st_ino;
+        } else {
+            seen = ::fstat(src.fd, &now) == 0;
+        }
+        changed = changedWhileRead(st, seen ? &now : nullptr, usize);
+    }
+    // A file that could not be read to its end, or that changed meanwhile,
+    // is closed with a wrong checksum, so that no reader takes the part as
+    // the whole; it is never listed and is dropped when the archive is
+    // closed. Its archive flag stays set: the next run takes it again.
+    const bool failed = readErrno != 0 || changed;
     const uLong storedCrc = failed ? (crc ^ 0xFFFFFFFFul) : crc;
+    entryOpen_ = false;
     if (ZipEntryBytes::CloseRaw(writer_, usize, storedCrc, quint16(kMadeByUnix)) != ZIP_OK)
         failWriter(QStringLiteral("finishing an entry failed"));
     if (++entriesSinceSpill_ >= kEntriesPerSpill) {
@@ -603,17 +679,9 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
             spill->move(writer_);
     }
 
-    ZipEntryHead r;
-    r.flags = quint16(nameFlags);
-    r.dosDate = quint32(zfi.dosDate);
-    r.method = quint16(method);
-    r.versionMadeBy = quint16(kMadeByUnix);
-    r.externalAttributes = quint32(zfi.external_fa);
     r.crc = quint32(storedCrc);
     r.compressedSize = csize;
     r.uncompressedSize = usize;
-    r.unixTime = st.st_mtim.tv_sec;
-    r.time = ZipEntryHead::Time::Unix;   // the local date is made from the seconds when an item asks for it
     r.failed = failed;
     indexNames();
     const int index = int(entries_.size());
@@ -639,8 +707,14 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     // What the worker made is handed back at the next take, for its memory.
     if (ahead && DeflateAhead::Reusable(*ahead))
         spent_ = std::move(ahead);
-    if (failed)
+    if (readErrno)
         raiseErrno(readErrno, windowsPath, vb::errDeviceIO);
+    if (changed)
+        vb::Raise(vb::errPathFileAccess,
+                  QStringLiteral("The file changed while it was read (%1 bytes when opened, %2 read); it is left out "
+                                 "of the archive")
+                      .arg(qint64(st.st_size))
+                      .arg(usize));
 }
 
 namespace {

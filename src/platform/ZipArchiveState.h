@@ -84,6 +84,10 @@ private:
     void commitWriter();
     void compact();
     [[noreturn]] void failWriter(const QString& what);
+    // Closes the entry being written as one that failed (a checksum that
+    // cannot match, never listed, dropped at Close), so that the archive is
+    // never finished with a part of a file taken for the whole.
+    void cutOpenEntry();
 
     bool open_ = false;
     bool selfKnown_ = false;  // the archive file's identity, for the add of a file onto itself
@@ -113,6 +117,12 @@ private:
     zipFile writer_ = nullptr;
     int entriesSinceSpill_ = 0;
     quint64 dataAdded_ = 0;   // the sizes of the files added while this state is open
+
+    // The entry whose local header is written and whose data is not
+    // finished yet (what its directory record will say, and its name).
+    bool entryOpen_ = false;
+    ZipEntryHead openHead_;
+    QByteArray openName_;
 
     bool damaged_ = false;
     int damageNumber_ = 0;

@@ -185,7 +185,7 @@ void ApplyCommandLine(const QString& commandLine) {
     }
     if (s.run) {
         h.Next(180, [] { RunMode = true; });
-        h.Next(181, [&] { f.cmdBackUpNow(); });
+        h.Next(181, [&] { f.BackUpNow(); });
         h.Next(182, [] { RunMode = false; });
     }
 }

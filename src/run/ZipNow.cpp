@@ -171,25 +171,19 @@ bool frmMain_BackUp::WriteToZip(const QString& File, const QString& StoredAs) {
         const platform::ZipEntryFigures stored = ZipArchive->Files().Figures(after);
         c = stored.compressed;
         u = stored.uncompressed;
-        // A file that changed while it was read is stored as it was read, and
-        // its archive flag stays set so that the next run of new files takes
-        // it again. One that grew is named in an error line; one that shrank is
-        // torn (neither version): it is not backed up, the error log names it
-        // and the run is incomplete.
+        // A file that changed while it was read is left out of the archive
+        // by the component (its error above). One whose length differs from
+        // the listing's but that stayed as it was while it was read is
+        // stored whole as it was then: an error line names it, and its
+        // archive flag stays set so that the next run of new files takes it
+        // again.
         const bool changed = double(u) != CurrentFileSize;
-        if (changed && double(u) > CurrentFileSize)
+        if (changed)
             WriteErrorLog(false, ProgramName, h.label(), 16, 0,
                           QStringLiteral("The file changed while it was stored; the archive holds it as it was read "
                                          "(%1 bytes listed, %2 bytes stored): ")
                                   .arg(qint64(CurrentFileSize))
                                   .arg(u) +
-                              File);
-        else if (changed)
-            ReportNotBackedUp(h.label(), 16, vb::errPathFileAccess,
-                              QStringLiteral("The file changed while it was read (%1 bytes when listed, %2 read); "
-                                             "the archive holds it as read")
-                                  .arg(qint64(CurrentFileSize))
-                                  .arg(u),
                               File);
         h.Erl = 17;
         // The flag is cleared once the volume has reached its destination

@@ -1148,7 +1148,7 @@ void frmMain_BackUp::wireEvents() {
     // Form and menus.
     connect(mnuHelp, &QAction::triggered, this, &frmMain_BackUp::mnuHelp_Click);
     connect(mnuShow, &QAction::triggered, this, &frmMain_BackUp::mnuShow_Click);
-    connect(mnuExit, &QAction::triggered, this, &frmMain_BackUp::mnuExit_Click);
+    connect(mnuExit, &QAction::triggered, this, &frmMain_BackUp::AskToExit);
     connect(mnuExit1, &QAction::triggered, this, &frmMain_BackUp::mnuExit1_Click);
     connect(mnuHelp1, &QAction::triggered, this, &frmMain_BackUp::mnuHelp1_Click);
     connect(mnuAbout, &QAction::triggered, this, &frmMain_BackUp::mnuAbout_Click);
@@ -1376,9 +1376,10 @@ void frmMain_BackUp::closeEvent(QCloseEvent* event) {
         return;
     }
     // The window has no close box of its own, but a window manager may still
-    // offer one (or a key for it): closing the window is the program's exit.
+    // offer one (or a key for it), and the session's end closes it: closing
+    // the window is the program's exit, once a run at work has ended.
     event->ignore();
-    mnuExit_Click();
+    AskToExit();
     if (unloading_)
         event->accept();
 }
@@ -1421,9 +1422,9 @@ void frmMain_BackUp::tbTools_ButtonClick(const QString& Key) {
     // Toolbar commands mostly skip their errors silently.
     vb::Quiet([&] {
         if (Key == QLatin1String("Exit"))
-            mnuExit_Click();
+            AskToExit();
         else if (Key == QLatin1String("Start"))
-            cmdBackUpNow();
+            BackUpNow();
         else if (Key == QLatin1String("Stop"))
             cmdCancelBackUp_Click();
         else if (Key == QLatin1String("SaveAs"))

@@ -317,6 +317,15 @@ public:
     // --- the backup run in ZIP mode (defined in src/run) -----------------
     // The whole run of the current profile, from Start or "/run".
     void cmdBackUpNow();
+    // Start and "/run" come here: the run, and then the exit asked for while
+    // it ran, if any.
+    void BackUpNow();
+    // The user's or the session's way out (Exit in the menus, the toolbar
+    // and the tray, the window's close): during a run the run is asked to
+    // stop, as Stop does, and the program ends once the run has ended and
+    // rolled back; otherwise the exit sequence runs at once.
+    void AskToExit();
+    bool RunInProgress() const { return runInProgress_; }
     // Names, finds and opens the working archive; NewVolume finishes the
     // current volume first. False after a failure it has reported.
     bool Open_Zip(bool NewVolume);
@@ -712,6 +721,8 @@ private:
 
     QList<QObject*> controls_;
     bool unloading_ = false;
+    bool runInProgress_ = false;   // BackUpNow is in its run
+    bool exitAfterRun_ = false;    // an exit was asked for during the run
     platform::CDWriterXP* cdWriter_ = nullptr;   // a child of the window
 
     // Placement: the frame asked for by Left, Top, Width and Height, fitted

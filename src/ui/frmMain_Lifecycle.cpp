@@ -143,7 +143,40 @@ void frmMain_BackUp::mnuExit_Click() {
     End();
 }
 
-void frmMain_BackUp::mnuExit1_Click() { mnuExit_Click(); }
+void frmMain_BackUp::mnuExit1_Click() { AskToExit(); }
+
+// No event handler may close the archive or end the program while a file is
+// being stored into it: an exit asked for during a run stops the run at its
+// next step between files, the run then rolls back (nothing delivered, the
+// earlier backup untouched), and the exit follows in BackUpNow.
+void frmMain_BackUp::AskToExit() {
+    if (!runInProgress_) {
+        mnuExit_Click();
+        return;
+    }
+    exitAfterRun_ = true;
+    cmdCancelBackUp_Click();
+}
+
+void frmMain_BackUp::BackUpNow() {
+    if (runInProgress_)
+        return;
+    runInProgress_ = true;
+    exitAfterRun_ = false;
+    try {
+        cmdBackUpNow();
+    } catch (...) {
+        runInProgress_ = false;
+        throw;
+    }
+    runInProgress_ = false;
+    // An unattended run or the shutdown option may have ended the program
+    // already, through the exit sequence.
+    if (exitAfterRun_ && !ProgramEnded()) {
+        exitAfterRun_ = false;
+        mnuExit_Click();
+    }
+}
 
 void frmMain_BackUp::Form_Resize() {
     // Nothing to do: the window's layout follows its size by itself.

@@ -150,11 +150,13 @@ TEST_F(ReadAhead, TheArchiveIsTheSameAsReadingEachFileInItsTurn) {
     EXPECT_EQ(unzipTest(out + QStringLiteral("/check.zip")).rc, 0);
 }
 
-TEST_F(ReadAhead, AFileChangedBeforeItsTurnIsStoredAsItWasRead) {
+TEST_F(ReadAhead, AFileChangedBeforeItsTurnIsStoredAsItWasReadOrLeftOut) {
     // The worker reads the file ahead; a later change does not mix old and
-    // new bytes: the entry is whole and its checksum right. Kept as it is
-    // (level 0), a file larger than the read-ahead holds is read while it is
-    // written, and one that grows or shrinks meanwhile is stored as read.
+    // new bytes. A file changed before the worker opened it is stored whole
+    // as it is then; one changed once it was opened (while the worker reads
+    // it, or after) is left out and the add says so. Kept as it is (level
+    // 0), a file larger than the read-ahead holds is read while it is
+    // written. Either way every entry is whole and its checksum right.
     for (const int level : {6, 0}) {
         SCOPED_TRACE(level);
         put("mixed.bin", textBytes(200000) + randomBytes(200000, 8) + textBytes(5000));
@@ -167,7 +169,10 @@ TEST_F(ReadAhead, AFileChangedBeforeItsTurnIsStoredAsItWasRead) {
             if (i == 2)
                 put("big.bin", textBytes(level == 0 ? 40 * 1000 * 1000 : 1000));
         });
-        EXPECT_EQ(r.second, (QList<int>(5, 0)));
+        for (const int i : {0, 1, 4})
+            EXPECT_EQ(r.second.at(i), 0) << i;
+        for (const int i : {2, 3})
+            EXPECT_TRUE(r.second.at(i) == 0 || r.second.at(i) == vb::errPathFileAccess) << i << ": " << r.second.at(i);
         EXPECT_EQ(unzipTest(out + QStringLiteral("/changed.zip")).rc, 0);
     }
 }
