@@ -682,3 +682,43 @@ TEST_F(ProcessFaults, ASynchronisationOfAFolderWithItselfOrInsideItIsRefused) {
         EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/backup")));
     }
 }
+
+// The session ends (a termination request) while a large file is being
+// stored: the run stops after that file, rolls back, and the program ends
+// after it with the status of a run that did not complete. The earlier
+// backup stays as it was and nothing of the stopped run is left.
+TEST_F(ProcessFaults, ATerminationRequestWhileAFileIsStoredEndsTheProgramAfterTheRollBack) {
+    f().txtMaxZIPsize->setText(QStringLiteral("500"));
+    WriteSource(QStringLiteral("first.txt"), QByteArray("the first run's file\n").repeated(100));
+    AddSource(Win(src) + QStringLiteral("\\*.*"));
+    Save_Settings();
+    RunToTheEnd();
+    const auto before = Hashes(dest);
+    ASSERT_FALSE(before.empty());
+
+    WriteSource(QStringLiteral("large.bin"), Incompressible(48 << 20, 17));
+    // The run reads the file itself, so that its archive grows as it is read.
+    qputenv("VAULTORA_DEFLATE_THREADS", "0");
+    Start({QStringLiteral("/run"), QStringLiteral("/profile:P"), QStringLiteral("/dir:") + Win(dest)});
+    qunsetenv("VAULTORA_DEFLATE_THREADS");
+    ASSERT_TRUE(WaitUntilItTakesTerminationRequests(program));
+    // Once the working archive holds a part of the large file.
+    QElapsedTimer t;
+    t.start();
+    qint64 working = 0;
+    while (t.elapsed() < 60000 && program.state() == QProcess::Running && working <= 4 * 1024 * 1024) {
+        for (const QString& stage : StagingFolders())
+            for (const QString& name : FilesIn(stage, QStringLiteral("*_BackUp_*.zip")))
+                working = std::max(working, QFileInfo(stage + QLatin1Char('/') + name).size());
+        program.waitForFinished(2);
+    }
+    ASSERT_EQ(program.state(), QProcess::Running) << "the run ended before it could be asked to end";
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1) << program.readAll().toStdString();
+
+    EXPECT_EQ(Hashes(dest), before);
+    EXPECT_TRUE(StagingFolders().isEmpty());
+    EXPECT_TRUE(TempIsClean());
+}
