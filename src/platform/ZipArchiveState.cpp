@@ -646,16 +646,20 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     const int readErrno = read.readErrno;
     // A file that changed while it was read holds neither its old bytes nor
     // its new ones. It is looked at again: through the file read here, or by
-    // its name when a worker read it (the same file still, or the size read
-    // tells).
+    // its name when a worker read it in more than one read (the same file
+    // still; a file read in one read, as most are, shows a change as a read
+    // short or long of its size, which spares the many small files a lookup
+    // each).
     bool changed = false;
     if (readErrno == 0) {
         struct stat now {};
         bool seen = false;
         if (ahead) {
-            const QString host = ToHost(windowsPath);
-            seen = !host.isEmpty() && ::stat(encodedHost(host).constData(), &now) == 0 && now.st_dev == st.st_dev &&
-                   now.st_ino == st.st_ino;
+            if (quint64(st.st_size) > kIoBlock || usize > kIoBlock) {
+                const QString host = ToHost(windowsPath);
+                seen = !host.isEmpty() && ::stat(encodedHost(host).constData(), &now) == 0 &&
+                       now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+            }
         } else {
             seen = ::fstat(src.fd, &now) == 0;
         }
