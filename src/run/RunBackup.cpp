@@ -177,6 +177,7 @@ void frmMain_BackUp::cmdBackUpNow() {
         // What a killed run of this profile left goes first, by the names
         // its journal lists.
         txn_.begin(cmbProfiles->Text());
+        SetRunRollBack([this, &walkedToEnd] { EndRunEarly(!walkedToEnd); });
         h.Erl = 9;
         const bool mediumReady = Update_Media();
         if (chkMedia->Value() == 1 && !mediumReady) {
@@ -474,17 +475,10 @@ void frmMain_BackUp::cmdBackUpNow() {
         const bool retire = optBuMode(0)->Value() && complete && stored && !optNewOnly->Value();
         txn_.commit(retire, [&] { DeleteOldArchives(); });
     } else {
-        if (go == Go::Ended || ProgramEnded())
-            vb::Quiet([&] { KeepUnfinishedVolume(); });
         txn_.rollBack();
     }
     if (go == Go::Ended || ProgramEnded()) {
-        vb::Quiet([&] {
-            if (ZipArchive)
-                ZipArchive->Close();
-        });
-        vb::Quiet([&] { DeleteWorkFiles(); });
-        txn_.end(stagingHeldByNotice_);
+        EndRunEarly(!walkedToEnd);
         return;
     }
 
@@ -582,8 +576,25 @@ QString frmMain_BackUp::NothingStoredNote() const {
 
 // The closing phase of every run. Each step that fails is logged and the
 // phase goes on with the next one, so a run always ends here once.
+// The program ends in the middle of the run (or right after its commit): an
+// unfinished volume that holds what the run stored is kept below
+// "undelivered", and everything else the run made goes.
+void frmMain_BackUp::EndRunEarly(bool keepVolume) {
+    SetRunRollBack({});
+    if (keepVolume)
+        vb::Quiet([&] { KeepUnfinishedVolume(); });
+    txn_.rollBack();
+    vb::Quiet([&] {
+        if (ZipArchive)
+            ZipArchive->Close();
+    });
+    vb::Quiet([&] { DeleteWorkFiles(); });
+    txn_.abandon();
+}
+
 void frmMain_BackUp::CloseRun() {
     vb::Handler h(QStringLiteral("cmdBackUpNow"));
+    SetRunRollBack({});
     vb::Quiet([&] { vb::Close(LogFileNo); });
     platform::ZipArchiveComponent::SetWhileAdding({});
     vb::Quiet([&] {

@@ -406,6 +406,7 @@ private:
     // "undelivered" when it holds what this run stored and no destination got
     // it (the run ends at the new-medium prompt).
     void KeepUnfinishedVolume();
+    void EndRunEarly(bool keepVolume);
     // The working files this run has made in the temporary folder (Windows
     // paths): the working archives, their encrypted copies and their logs.
     // Only these are deleted when a volume is finished and when the run
