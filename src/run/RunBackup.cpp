@@ -275,8 +275,10 @@ void frmMain_BackUp::cmdBackUpNow() {
         // --- the walk of the source list ---------------------------------
         // The names below the destination of a copy are made from the names
         // of the source files, each its own file (see ExactNamesBelow).
-        if (!zipMode && chkUseCDRecorder->Value() == 0)
+        if (!zipMode && chkUseCDRecorder->Value() == 0) {
             exactDestination.emplace(txtPathBackUp->Text());
+            NoteDestinationMedium();
+        }
         if (zipMode)
             planner.emplace(*this, platform::ZipArchiveState::readAheadThreads() > 0);
         while (i < List1->ListCount()) {

@@ -355,4 +355,34 @@ TEST_F(RunTransactionTest, ADestinationWhoseMediumWentAwayGetsNothingMore) {
     EXPECT_TRUE(UnzipTestPasses(temp + QStringLiteral("/undelivered/") + kept[0] + QLatin1Char('/') + TodaysName(2)));
 }
 
+// The same in copy mode: the folders after the one at work are not built in
+// the plain folder left behind.
+TEST_F(RunTransactionTest, ACopyToAMediumThatWentAwayBuildsNoFolderThere) {
+    const QString medium = testenv::tempDir(QStringLiteral("medium"));
+    auto mount = std::make_unique<testenv::SmallMount>(medium, "size=8m");
+    if (!mount->ok())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (root only)";
+    dest = medium + QStringLiteral("/backup");
+    QDir().mkpath(dest);
+    f().optBuMode(1)->setValue(true);
+    f().chkInclSubDirStruct->setValue(1);
+    f().txtPathBackUp->setText(Win(dest));
+    for (int i = 0; i < 3; ++i) {
+        WriteSource(QStringLiteral("d%1/f.txt").arg(i), QByteArray("file ") + QByteArray::number(i));
+        AddSource(Win(src) + QStringLiteral("\\d%1\\*.*").arg(i));
+    }
+    QObject::connect(f().txtTotalFiles, &ui::VbTextBox::Change, f().txtTotalFiles, [&] {
+        if (f().txtTotalFiles->Text() == QStringLiteral("1") && mount)
+            mount.reset();   // unmounted lazily, the folder stays
+    });
+
+    Run();
+
+    EXPECT_TRUE(ProgramEnded());   // the new-medium prompt, which nobody answered
+    EXPECT_TRUE(QDir(medium).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "written into the plain folder left behind";
+    EXPECT_TRUE(ErrorLog().contains(QStringLiteral("medium was removed during the run"))) << ErrorLog().toStdString();
+    EXPECT_EQ(CurrentRunOutcome(), RunOutcome::Incomplete);
+}
+
 }  // namespace
