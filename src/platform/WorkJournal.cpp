@@ -82,6 +82,20 @@ int removeNoted(char kind, const QByteArray& path) {
     }
 }
 
+QByteArray readWhole(int fd) {
+    QByteArray contents;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        contents.append(buffer, n);
+    }
+    return contents;
+}
+
 int rollBack(const QByteArray& contents) {
     int removed = 0;
     qsizetype at = 0;
@@ -129,17 +143,7 @@ int WorkJournal::RollBackAbandoned(const QString& owner) {
             ::close(fd);
             continue;
         }
-        QByteArray contents;
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            contents.append(buffer, n);
-        }
-        removed += rollBack(contents);
+        removed += rollBack(readWhole(fd));
         ::unlink(path.constData());
         ::close(fd);
     }
@@ -183,6 +187,24 @@ void WorkJournal::End() {
     ::close(g_fd);
     g_fd = -1;
     g_path.clear();
+}
+
+int WorkJournal::RollBack() {
+    QByteArray path;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        path = g_path;
+    }
+    int removed = 0;
+    if (!path.isEmpty()) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0) {
+            removed = rollBack(readWhole(fd));
+            ::close(fd);
+        }
+    }
+    End();
+    return removed;
 }
 
 bool WorkJournal::Active() {

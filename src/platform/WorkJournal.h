@@ -35,6 +35,10 @@ public:
     // everything it noted.
     static void End();
 
+    // Removes what this process's journal lists (a run ending in its middle
+    // with the program), then ends the journal. The number removed.
+    static int RollBack();
+
     // True while a journal is open.
     static bool Active();
 

@@ -124,6 +124,20 @@ int ZCALLBACK memClose(voidpf, voidpf stream) {
 }
 int ZCALLBACK memError(voidpf, voidpf) { return 0; }
 
+// A new archive of minizip's kept in `file`.
+zipFile openTrial(MemoryFile& file) {
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = memOpen;
+    functions.zread_file = memRead;
+    functions.zwrite_file = memWrite;
+    functions.ztell64_file = memTell;
+    functions.zseek64_file = memSeek;
+    functions.zclose_file = memClose;
+    functions.zerror_file = memError;
+    functions.opaque = &file;
+    return zipOpen2_64("trial", APPEND_STATUS_CREATE, nullptr, &functions);
+}
+
 // Writes the trial archive: entries of several sizes, one with ZIP64
 // headers, one deflated, their data given to minizip (`past` false) or
 // written past it wherever that is allowed, then small entries enough for
@@ -134,16 +148,7 @@ std::vector<unsigned char> trialArchive(bool past, ZipDirectorySpill* spilled = 
     MemoryFile file;
     file.bytes.reserve(size_t(1) << 18);
     file.spill = spilled;
-    zlib_filefunc64_def functions{};
-    functions.zopen64_file = memOpen;
-    functions.zread_file = memRead;
-    functions.zwrite_file = memWrite;
-    functions.ztell64_file = memTell;
-    functions.zseek64_file = memSeek;
-    functions.zclose_file = memClose;
-    functions.zerror_file = memError;
-    functions.opaque = &file;
-    zipFile z = zipOpen2_64("trial", APPEND_STATUS_CREATE, nullptr, &functions);
+    zipFile z = openTrial(file);
     if (!z)
         return {};
     std::vector<unsigned char> data(kMinizipBuffer + 4500);
@@ -265,16 +270,7 @@ void keepMadeBy(zipFile z, const RecordMark& m, quint16 madeBy) {
 // minizip failed.
 std::vector<unsigned char> madeByTrialArchive(bool keep) {
     MemoryFile file;
-    zlib_filefunc64_def functions{};
-    functions.zopen64_file = memOpen;
-    functions.zread_file = memRead;
-    functions.zwrite_file = memWrite;
-    functions.ztell64_file = memTell;
-    functions.zseek64_file = memSeek;
-    functions.zclose_file = memClose;
-    functions.zerror_file = memError;
-    functions.opaque = &file;
-    zipFile z = zipOpen2_64("trial", APPEND_STATUS_CREATE, nullptr, &functions);
+    zipFile z = openTrial(file);
     if (!z)
         return {};
     constexpr quint16 madeBy = (3 << 8) | 30;

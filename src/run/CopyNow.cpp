@@ -321,6 +321,9 @@ bool CopyAgain(const QString& file, const QString& sourceHost, const QString& ta
                const platform::HostStat& st) {
     vb::Handler copy(kCopyLabel);
     copy.Erl = 8;
+    // Nothing is built where the destination's medium was.
+    if (fMainForm && fMainForm->DestinationMediumGone(kCopyLabel))
+        return TryFor(copy, file, [] { vb::Raise(vb::errDeviceUnavailable); });
     CreateDirectoryStruct(folder);
     return TryFor(copy, file,
                   [&] { platform::CopyHostFile(sourceHost, platform::HostPathOrRaise(target), true, &st, true); });
@@ -467,6 +470,17 @@ bool frmMain_BackUp::Copy_Now(const QString& File) {
         // target folder changes.
         const QString folder = sParsePath(target);
         if (!cd && !(folder == lastTargetFolder && !lastTargetFolder.isEmpty())) {
+            // A destination whose medium went away gets no new folder (the
+            // mount point left behind is a folder of the system disk): the
+            // copies in hand end, and a new medium is asked for.
+            if (DestinationMediumGone(label)) {
+                FinishDone(true);
+                AskForNewMedium(false);
+                if (ProgramEnded())
+                    return;
+                NoteDestinationMedium();
+                MeasureFreeSpace(D);
+            }
             // The folder is mapped once; only one that has to be built (or
             // had a link on its way) is mapped again after. One next to the
             // folder before is looked up by its name in its known parent,

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "common/RunOutcome.h"
 #include "destinations/MailNotice.h"
@@ -12,13 +13,20 @@
 
 namespace {
 std::function<void()> endHook;
+std::function<void()> runRollBack;
 bool ended = false;
 }  // namespace
+
+void SetRunRollBack(std::function<void()> rollBack) { runRollBack = std::move(rollBack); }
 
 void End() {
     // An e-mail notice on its way gets its minute first.
     WaitForMailNotice();
     ended = true;
+    // A run at work ends here too: it commits nothing, and what it made
+    // goes (an unfinished volume is kept below "undelivered").
+    if (std::function<void()> rollBack = std::exchange(runRollBack, {}))
+        vb::Quiet(rollBack);
     vb::Quiet([] { vb::CloseAll(); });
     // Nobody reads the window of an unattended run: a run that did not
     // complete says why where it was started.

@@ -13,5 +13,10 @@
 void End();
 bool ProgramEnded();
 
+// What a run at work undoes when the program ends in its middle (the new-medium
+// prompt cancelled, the session ending): set by the run as it starts, cleared
+// as it ends. End() runs it before the program stops.
+void SetRunRollBack(std::function<void()> rollBack);
+
 // An empty hook restores the real end of the process; the flag is cleared.
 void SetEndHookForTest(std::function<void()> hook);

@@ -177,6 +177,7 @@ void frmMain_BackUp::cmdBackUpNow() {
         // What a killed run of this profile left goes first, by the names
         // its journal lists.
         txn_.begin(cmbProfiles->Text());
+        SetRunRollBack([this, &walkedToEnd] { EndRunEarly(!walkedToEnd); });
         h.Erl = 9;
         const bool mediumReady = Update_Media();
         if (chkMedia->Value() == 1 && !mediumReady) {
@@ -274,8 +275,10 @@ void frmMain_BackUp::cmdBackUpNow() {
         // --- the walk of the source list ---------------------------------
         // The names below the destination of a copy are made from the names
         // of the source files, each its own file (see ExactNamesBelow).
-        if (!zipMode && chkUseCDRecorder->Value() == 0)
+        if (!zipMode && chkUseCDRecorder->Value() == 0) {
             exactDestination.emplace(txtPathBackUp->Text());
+            NoteDestinationMedium();
+        }
         if (zipMode)
             planner.emplace(*this, platform::ZipArchiveState::readAheadThreads() > 0);
         while (i < List1->ListCount()) {
@@ -474,17 +477,10 @@ void frmMain_BackUp::cmdBackUpNow() {
         const bool retire = optBuMode(0)->Value() && complete && stored && !optNewOnly->Value();
         txn_.commit(retire, [&] { DeleteOldArchives(); });
     } else {
-        if (go == Go::Ended || ProgramEnded())
-            vb::Quiet([&] { KeepUnfinishedVolume(); });
         txn_.rollBack();
     }
     if (go == Go::Ended || ProgramEnded()) {
-        vb::Quiet([&] {
-            if (ZipArchive)
-                ZipArchive->Close();
-        });
-        vb::Quiet([&] { DeleteWorkFiles(); });
-        txn_.end(stagingHeldByNotice_);
+        EndRunEarly(!walkedToEnd);
         return;
     }
 
@@ -582,8 +578,25 @@ QString frmMain_BackUp::NothingStoredNote() const {
 
 // The closing phase of every run. Each step that fails is logged and the
 // phase goes on with the next one, so a run always ends here once.
+// The program ends in the middle of the run (or right after its commit): an
+// unfinished volume that holds what the run stored is kept below
+// "undelivered", and everything else the run made goes.
+void frmMain_BackUp::EndRunEarly(bool keepVolume) {
+    SetRunRollBack({});
+    if (keepVolume)
+        vb::Quiet([&] { KeepUnfinishedVolume(); });
+    txn_.rollBack();
+    vb::Quiet([&] {
+        if (ZipArchive)
+            ZipArchive->Close();
+    });
+    vb::Quiet([&] { DeleteWorkFiles(); });
+    txn_.abandon();
+}
+
 void frmMain_BackUp::CloseRun() {
     vb::Handler h(QStringLiteral("cmdBackUpNow"));
+    SetRunRollBack({});
     vb::Quiet([&] { vb::Close(LogFileNo); });
     platform::ZipArchiveComponent::SetWhileAdding({});
     vb::Quiet([&] {

@@ -78,6 +78,12 @@ void RunTransaction::end(bool keepStaging) {
     platform::WorkJournal::End();
 }
 
+void RunTransaction::abandon() {
+    flags_.clear();
+    staging_.clear();
+    vb::Quiet([] { platform::WorkJournal::RollBack(); });
+}
+
 void RunTransaction::RecordFlags(const std::vector<StoredFile>& files) {
     if (files.empty())
         return;

@@ -62,6 +62,11 @@ public:
     // is done) and ends the journal.
     void end(bool keepStaging = false);
 
+    // The run ends in its middle with the program: nothing is committed, and
+    // everything its journal lists goes (the staging folder, hidden copies
+    // still being written).
+    void abandon();
+
     // Clears the archive flags of files that are safely stored, in one
     // settings transaction that is synced to the disk before it returns.
     static void RecordFlags(const std::vector<StoredFile>& files);

@@ -18,6 +18,7 @@
 #include "common/Globals.h"
 #include "common/NRV_ErrorLog.h"
 #include "common/RunOutcome.h"
+#include "platform/Delivery.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
 #include "platform/HostFiles.h"
@@ -116,6 +117,52 @@ bool Attempt(const QString& label, int erl, const QString& what, F&& step) {
     return TryFor(h, what, std::forward<F>(step));
 }
 
+// The file systems the two folders were on when the synchronisation began:
+// a folder whose medium went away (a stick pulled, an unmount that left the
+// mount point as a plain folder) gets nothing more, and the rest of the
+// synchronisation is not done.
+struct Media {
+    QString folders[2];   // Windows paths
+    dev_t devices[2] = {0, 0};
+    bool known[2] = {false, false};
+    bool gone = false;
+};
+Media g_media;
+
+void NoteMedia(const QString& source, const QString& destination) {
+    g_media = Media{};
+    g_media.folders[0] = source;
+    g_media.folders[1] = destination;
+    for (int i = 0; i < 2; ++i)
+        vb::Quiet([&] {
+            g_media.known[i] = platform::FolderDevice(platform::HostPathOrRaise(g_media.folders[i]), &g_media.devices[i]);
+        });
+}
+
+// True once either folder is no longer on its file system; the first time,
+// the error log says which.
+bool MediumGone() {
+    if (g_media.gone)
+        return true;
+    for (int i = 0; i < 2; ++i) {
+        if (!g_media.known[i])
+            continue;
+        dev_t now = 0;
+        bool there = false;
+        vb::Quiet([&] { there = platform::FolderDevice(platform::HostPathOrRaise(g_media.folders[i]), &now); });
+        if (there && now == g_media.devices[i])
+            continue;
+        g_media.gone = true;
+        ReportNotBackedUp(kDirLabel, 1, vb::errDeviceUnavailable,
+                          QStringLiteral("The medium of a folder of the synchronisation was removed during the run "
+                                         "(the folder is gone, or on another file system now); nothing more is "
+                                         "synchronised"),
+                          g_media.folders[i]);
+        return true;
+    }
+    return false;
+}
+
 // The entries of a folder that cannot be copied (FIFOs, sockets, devices),
 // each named in the error log.
 void ReportUncopyable(const QString& folder, const QStringList& names) {
@@ -133,6 +180,8 @@ bool IsLinkHost(const QString& host) {
 // A folder the destination lacks: made, and filled with the source folder's
 // whole tree. Every file is tried on its own; the files get no lines.
 void CopyWholeFolder(const QString& source, const QString& destination) {
+    if (MediumGone())
+        return;
     platform::FsoFolder from;
     if (!Attempt(kDirLabel, 2, source, [&] { from = Fso().GetFolder(source); }))
         return;
@@ -146,8 +195,11 @@ void CopyWholeFolder(const QString& source, const QString& destination) {
         return;
     ReportUncopyable(source, others);
     for (const platform::ListedFile& f : files) {
-        Attempt(kFilesLabel, 2, from.Path() + QLatin1Char('\\') + f.name,
-                [&] { Fso().CopyFile(withSlash(from.Path()) + f.name, to + f.name, true); });
+        // A copy that failed may be the first sign of a medium gone.
+        if (!Attempt(kFilesLabel, 2, from.Path() + QLatin1Char('\\') + f.name,
+                     [&] { Fso().CopyFile(withSlash(from.Path()) + f.name, to + f.name, true); }) &&
+            MediumGone())
+            return;
         yieldRow();
         if (CancelBackUp)
             return;
@@ -381,6 +433,9 @@ void SyncFiles(QString source, QString destination, bool bothWays, const platfor
             yieldRow();
             const bool copied = Attempt(kFilesLabel, 3, source + row.name,
                                         [&] { Fso().CopyFile(source + row.name, destination + row.name, true); });
+            // A copy that failed may be the first sign of a medium gone.
+            if (!copied && MediumGone())
+                return;
             if (copied && row.replacesLink)
                 WriteErrorLog(false, ProgramName, kFilesLabel, 3, 0,
                               QStringLiteral("A link in the destination was replaced by a copy of the file: ") +
@@ -388,8 +443,10 @@ void SyncFiles(QString source, QString destination, bool bothWays, const platfor
         } else if (way == 2 && bothWays) {
             writeLine(column(source + row.name) + kBack + destination + row.name);
             yieldRow();
-            Attempt(kFilesLabel, 4, destination + row.name,
-                    [&] { Fso().CopyFile(destination + row.name, source + row.name, true); });
+            if (!Attempt(kFilesLabel, 4, destination + row.name,
+                         [&] { Fso().CopyFile(destination + row.name, source + row.name, true); }) &&
+                MediumGone())
+                return;
         }
         yieldRow();
         if (CancelBackUp)
@@ -401,6 +458,7 @@ void SyncFiles(QString source, QString destination, bool bothWays, const platfor
 
 void SynchronizeFiles(QString source, QString destination, bool bothWays) {
     const platform::ExactNamesBelow exactSource(source), exactDestination(destination);
+    NoteMedia(source, destination);
     SyncFiles(std::move(source), std::move(destination), bothWays, nullptr, nullptr);
 }
 
@@ -411,6 +469,8 @@ namespace {
 void SyncDir(QString source, QString destination, bool bothWays, const platform::FsoFolder* listed) {
     // Every failure is named in the error log and the work goes on with the
     // next step.
+    if (MediumGone())
+        return;
     platform::FsoFolder from, to;
     const bool opened = vb::Quiet([&] {
         if (listed && platform::StatHost(listed->hostPath()).kind == platform::EntryKind::Folder)
@@ -478,7 +538,7 @@ void SyncDir(QString source, QString destination, bool bothWays, const platform:
         if (CancelBackUp)
             return;
     }
-    if (!bothWays)
+    if (!bothWays || MediumGone())
         return;
 
     std::vector<platform::FsoFolder> destinationFolders;
@@ -503,6 +563,7 @@ void SyncDir(QString source, QString destination, bool bothWays, const platform:
 
 void SynchronizeDir(QString source, QString destination, bool bothWays) {
     const platform::ExactNamesBelow exactSource(source), exactDestination(destination);
+    NoteMedia(source, destination);
     SyncDir(std::move(source), std::move(destination), bothWays, nullptr);
 }
 

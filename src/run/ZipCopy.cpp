@@ -145,7 +145,7 @@ void frmMain_BackUp::Zip_Copy(bool CleanTemp, bool BurnNow) {
                 // A destination whose medium went away (a stick pulled, an
                 // unmount that left the mount point as a plain folder) gets
                 // nothing more: it is a medium to be inserted anew.
-                if (DestinationMediumGone()) {
+                if (DestinationMediumGone(QStringLiteral("Zip_Copy"))) {
                     step(6, [&] { AskForNewMedium(false); });
                     if (ProgramEnded())
                         return;
@@ -479,6 +479,7 @@ QString frmMain_BackUp::NextVolumeName(const QString& destPath) const {
 
 void frmMain_BackUp::NoteDestinationMedium() {
     destinationKnown_ = false;
+    destinationGone_ = false;
     if (chkMedia->Value() != 1 || chkUseCDRecorder->Value() == 1)
         return;
     vb::Quiet([&] {
@@ -487,7 +488,9 @@ void frmMain_BackUp::NoteDestinationMedium() {
     });
 }
 
-bool frmMain_BackUp::DestinationMediumGone() {
+bool frmMain_BackUp::DestinationMediumGone(const QString& label) {
+    if (destinationGone_)
+        return true;
     if (!destinationKnown_)
         return false;
     dev_t now = 0;
@@ -495,12 +498,12 @@ bool frmMain_BackUp::DestinationMediumGone() {
     vb::Quiet([&] { there = platform::FolderDevice(platform::HostPathOrRaise(txtPathBackUp->Text()), &now); });
     if (there && now == destinationDevice_)
         return false;
-    WriteErrorLog(false, ProgramName, QStringLiteral("Zip_Copy"), 6, vb::errDeviceUnavailable,
+    WriteErrorLog(false, ProgramName, label, 6, vb::errDeviceUnavailable,
                   (there ? QStringLiteral("The destination's medium was removed during the run: the folder is now on "
                                           "another file system, and nothing more is written there: ")
                          : QStringLiteral("The destination's medium was removed during the run: the folder is gone: ")) +
                       txtPathBackUp->Text());
-    destinationKnown_ = false;
+    destinationGone_ = true;
     return true;
 }
 

@@ -398,11 +398,9 @@ private:
     // began (or a new medium was taken): a destination on another one, or
     // gone, is a medium that was removed.
     bool destinationKnown_ = false;
+    bool destinationGone_ = false;   // found gone, until a new medium is taken
     dev_t destinationDevice_ = 0;
     void NoteDestinationMedium();
-    // True (and logged, naming the folder) when the destination folder is no
-    // longer on the file system the run began with.
-    bool DestinationMediumGone();
     // A volume of this run reached none of its destinations.
     bool volumeFailed_ = false;
     // A notice that is the only delivery is still sending from the staging
@@ -415,6 +413,7 @@ private:
     // "undelivered" when it holds what this run stored and no destination got
     // it (the run ends at the new-medium prompt).
     void KeepUnfinishedVolume();
+    void EndRunEarly(bool keepVolume);
     // The working files this run has made in the temporary folder (Windows
     // paths): the working archives, their encrypted copies and their logs.
     // Only these are deleted when a volume is finished and when the run
@@ -476,6 +475,10 @@ private:
     void DeliveredElsewhere(const QString& archive);
 
 public:
+    // True (and logged once, naming the folder) when the destination folder
+    // is no longer on the file system the run began with (or the new medium
+    // taken since).
+    bool DestinationMediumGone(const QString& label);
     // --- file search and filters (defined in src/run/FileSelection.cpp) --
     // The files of the source folder being backed up: full paths from index
     // 0, then one empty element. The run resets it to one empty element

@@ -325,14 +325,32 @@ namespace {
 // leaves the mount point as a plain folder of the disk below): nothing more
 // is written there; the run takes it as a medium that was removed, and
 // unattended keeps the volume below "undelivered" with status 1.
-TEST_F(RunTransactionTest, ADestinationWhoseMediumWentAwayGetsNothingMore) {
+// A destination on a medium of its own that a test takes away during the run.
+class MediumGoneTest : public RunTransactionTest {
+protected:
+    void BackUpTo(const QString& medium) {
+        dest = medium + QStringLiteral("/backup");
+        QDir().mkpath(dest);
+        f().txtPathBackUp->setText(Win(dest));
+    }
+    // Runs; the run finds the medium gone, writes nothing more into the plain
+    // folder left behind, says so, and asks for a new medium (nobody answers).
+    void RunUntilTheMediumIsGone(const QString& medium) {
+        Run();
+        EXPECT_TRUE(ProgramEnded());
+        EXPECT_TRUE(QDir(medium).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            << "written into the plain folder left behind";
+        EXPECT_TRUE(ErrorLog().contains(QStringLiteral("medium was removed during the run"))) << ErrorLog().toStdString();
+        EXPECT_EQ(CurrentRunOutcome(), RunOutcome::Incomplete);
+    }
+};
+
+TEST_F(MediumGoneTest, ADestinationWhoseMediumWentAwayGetsNothingMore) {
     const QString medium = testenv::tempDir(QStringLiteral("medium"));
     auto mount = std::make_unique<testenv::SmallMount>(medium, "size=8m");
     if (!mount->ok())
         GTEST_SKIP() << "a tmpfs cannot be mounted here (root only)";
-    dest = medium + QStringLiteral("/backup");
-    QDir().mkpath(dest);
-    f().txtPathBackUp->setText(Win(dest));
+    BackUpTo(medium);
     for (int i = 0; i < 3; ++i)
         WriteSource(QStringLiteral("f%1.txt").arg(i), QByteArray("file ") + QByteArray::number(i));
     AddSource(Win(src) + QStringLiteral("\\*.*"));
@@ -343,16 +361,32 @@ TEST_F(RunTransactionTest, ADestinationWhoseMediumWentAwayGetsNothingMore) {
             mount.reset();   // unmounted lazily, the folder stays
     });
 
-    Run();
-
-    EXPECT_TRUE(ProgramEnded());   // the new-medium prompt, which nobody answered
-    EXPECT_TRUE(QDir(medium).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
-        << "written into the plain folder left behind";
-    EXPECT_TRUE(ErrorLog().contains(QStringLiteral("medium was removed during the run"))) << ErrorLog().toStdString();
-    EXPECT_EQ(CurrentRunOutcome(), RunOutcome::Incomplete);
+    RunUntilTheMediumIsGone(medium);
     const QStringList kept = QDir(temp + QStringLiteral("/undelivered")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(UnzipTestPasses(temp + QStringLiteral("/undelivered/") + kept[0] + QLatin1Char('/') + TodaysName(2)));
+}
+
+// The same in copy mode: the folders after the one at work are not built in
+// the plain folder left behind.
+TEST_F(MediumGoneTest, ACopyToAMediumThatWentAwayBuildsNoFolderThere) {
+    const QString medium = testenv::tempDir(QStringLiteral("medium"));
+    auto mount = std::make_unique<testenv::SmallMount>(medium, "size=8m");
+    if (!mount->ok())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (root only)";
+    BackUpTo(medium);
+    f().optBuMode(1)->setValue(true);
+    f().chkInclSubDirStruct->setValue(1);
+    for (int i = 0; i < 3; ++i) {
+        WriteSource(QStringLiteral("d%1/f.txt").arg(i), QByteArray("file ") + QByteArray::number(i));
+        AddSource(Win(src) + QStringLiteral("\\d%1\\*.*").arg(i));
+    }
+    QObject::connect(f().txtTotalFiles, &ui::VbTextBox::Change, f().txtTotalFiles, [&] {
+        if (f().txtTotalFiles->Text() == QStringLiteral("1") && mount)
+            mount.reset();   // unmounted lazily, the folder stays
+    });
+
+    RunUntilTheMediumIsGone(medium);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "common/Globals.h"
 #include "run/ArchivePaths.h"
 #include "run/Vaultora_FileSync.h"
+#include "support/SmallMount.h"
 #include "ui/frmMain_BackUp.h"
 #include "vb/Clock.h"
 #include "vb/Conversions.h"
@@ -309,6 +310,40 @@ TEST_F(Sync, AReadOnlyDestinationFileIsNamedInTheErrorLogAndTheOtherFilesAreCopi
         EXPECT_TRUE(lines[0].endsWith(win(src) + "\\f3.txt")) << lines[0].toStdString();
         QFile::setPermissions(dst + "/f3.txt", QFile::ReadOwner | QFile::WriteOwner);
     }
+}
+
+// A destination whose medium goes away during the run (unmounted lazily, the
+// mount point left as a plain folder) gets nothing more: no folder or file is
+// made in the plain folder, and the error log says why.
+TEST_F(Sync, ADestinationWhoseMediumWentAwayGetsNothingMore) {
+    const QString medium = root + "/medium";
+    auto mount = std::make_unique<testenv::SmallMount>(medium, "size=32m");
+    if (!mount->ok())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (root only)";
+    dst = medium + "/dst";
+    std::vector<Entry> source;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 500; ++j)
+            source.push_back({QString("d%1/f%2.txt").arg(i).arg(j), "file"});
+    make(src, source);
+    make(dst, {});
+    QFile::remove(testenv::commonDir() + "/error.log");
+    QTimer pull;
+    QObject::connect(&pull, &QTimer::timeout, [&] {
+        if (mount && QDir(dst + "/d0").exists())
+            mount.reset();
+    });
+    pull.start(0);
+    SynchronizeDir(win(src), win(dst), true);
+    pull.stop();
+    ASSERT_FALSE(mount) << "the synchronisation ended before the medium was taken away";
+    EXPECT_TRUE(QDir(medium).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "written into the plain folder left behind";
+    // The copy in hand when the medium went, then why nothing more was done.
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 1);
+    EXPECT_LE(lines.size(), 2) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.last().contains("was removed during the run")) << lines.join("\n").toStdString();
 }
 
 TEST_F(Sync, TheLogKeepsTheNewest2000Characters) {
