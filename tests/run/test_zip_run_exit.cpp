@@ -17,6 +17,8 @@ struct ExitWay {
     std::function<void(frmMain_BackUp&)> exit;
 };
 
+void PrintTo(const ExitWay& way, std::ostream* os) { *os << way.name; }
+
 const ExitWay kExitWays[] = {
     {"menu bar Exit", [](frmMain_BackUp& f) { f.mnuExit1->trigger(); }},
     {"tray menu Exit", [](frmMain_BackUp& f) { f.mnuExit->trigger(); }},
