@@ -395,9 +395,6 @@ void ZipArchiveState::close() {
         return;
     std::optional<vb::VbError> failure;
     try {
-        // Closed while a file is being stored (from what runs between its
-        // blocks): the part written is cut off, the entries before it stay.
-        cutOpenEntry();
         commitWriter();
         compact();
     } catch (const vb::VbError& e) {
@@ -485,6 +482,10 @@ void ZipArchiveState::failWriter(const QString& what) {
 void ZipArchiveState::commitWriter() {
     if (!writer_)
         return;
+    // Finished while a file is being stored (closed, or read, from what runs
+    // between its blocks): the part written is cut off, the entries before
+    // it stay.
+    cutOpenEntry();
     const QByteArray c = comment_;
     if (zipClose(writer_, c.constData()) != ZIP_OK) {
         writer_ = nullptr;
