@@ -127,8 +127,9 @@ void frmMain_BackUp::Form_Unload(int& Cancel) {
 }
 
 // Each way out of the program comes here: the toolbar's Exit, the menu bar,
-// the tray menu, a close from the window manager, the end of an unattended
-// run, a Cancel at the new-medium prompt.
+// the tray menu and a close from the window manager (through AskToExit, so
+// after a run at work), the end of an unattended run, a Cancel at the
+// new-medium prompt.
 void frmMain_BackUp::mnuExit_Click() {
     vb::Quiet([&] { Animation1->Stop(); });
     vb::Quiet([&] { Animation2->Stop(); });
