@@ -235,8 +235,9 @@ TEST_F(ProcessFaults, ARunEndedEarlyKeepsTheEarlierBackup) {
         ASSERT_EQ(program.state(), QProcess::Running) << "the run ended before it could be ended";
         ::kill(pid_t(program.processId()), c.signal);
         ASSERT_TRUE(program.waitForFinished(30000));
-        if (c.signal == SIGTERM)
+        if (c.signal == SIGTERM) {
             EXPECT_EQ(program.exitCode(), 1) << program.readAll().toStdString();
+        }
 
         for (const QString& n : earlier)
             EXPECT_EQ(Hashes(dest)[n], before.at(n)) << n.toStdString();
