@@ -3,10 +3,24 @@
 # Installs the Debian packages the build and the tests need (only those that
 # are missing), then configures and builds into build/: the given CMake
 # targets, or everything (the program and every test) without any.
+#
+#   scripts/setup.sh [--sanitize] [target ...]
+#
+# --sanitize: the build with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, into build-asan/ (also installs clang and its
+# sanitizer runtime, scripts/packages.d/sanitize.list).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mapfile -t wanted < <(cat scripts/packages.d/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
+sanitize=0
+if [ "${1:-}" = --sanitize ]; then
+  sanitize=1
+  shift
+fi
+lists=(scripts/packages.d/*.txt)
+((sanitize)) && lists+=(scripts/packages.d/sanitize.list)
+
+mapfile -t wanted < <(cat "${lists[@]}" | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
 missing=()
 for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -23,7 +37,14 @@ if ((${#missing[@]})); then
 fi
 
 build_type="${VAULTORA_BUILD_TYPE:-RelWithDebInfo}"
-if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$build_type"
+if ((sanitize)); then
+  dir=build-asan
+  configure=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DVAULTORA_SANITIZE=ON)
+else
+  dir=build
+  configure=()
 fi
-cmake --build build -j"$(nproc)" ${1:+--target "$@"}
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "${configure[@]}"
+fi
+cmake --build "$dir" -j"$(nproc)" ${1:+--target "$@"}

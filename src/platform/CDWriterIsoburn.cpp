@@ -471,8 +471,9 @@ public:
     qint64 ImageSpace() override {
         if (entries_.isEmpty())
             return 0;
+        const bool open = Open();   // the disc's own entries count in the bound
         const qint64 bound = kImageOverhead + importedNodes_ * kEntryOverhead + entries_.sectors(kEntryOverhead);
-        if (!Open() || bound <= FreeBytes() / kSector)
+        if (!open || bound <= FreeBytes() / kSector)
             return bound;
         return MeasuredSectors(bound);
     }
@@ -527,15 +528,13 @@ public:
             messages_ << QStringLiteral("The image needs %1 bytes, the disc has %2 free.")
                              .arg(bytes)
                              .arg(FreeBytes());
-            lib.isoburn_cancel_prepared_write(drive_, nullptr, 0);
-            lib.burn_disc_free(disc);
+            GiveUpPrepared(disc, nullptr);
             Fail(3, 1021);
             return;
         }
         burn_write_opts* wo = lib.burn_write_opts_new(drive_);
         if (!wo) {
-            lib.isoburn_cancel_prepared_write(drive_, nullptr, 0);
-            lib.burn_disc_free(disc);
+            GiveUpPrepared(disc, nullptr);
             Fail(1, 0);
             return;
         }
@@ -549,9 +548,7 @@ public:
         char reasons[BURN_REASONS_LEN] = {0};
         if (lib.burn_write_opts_auto_write_type(wo, disc, reasons, 0) == BURN_WRITE_NONE) {
             messages_ << QString::fromLocal8Bit(reasons);
-            lib.isoburn_cancel_prepared_write(drive_, nullptr, 0);
-            lib.burn_disc_free(disc);
-            lib.burn_write_opts_free(wo);
+            GiveUpPrepared(disc, wo);
             Fail(3, 1028);
             return;
         }
@@ -798,10 +795,22 @@ private:
         return disc;
     }
 
+    // A prepared write that does not start is revoked, and the drive with
+    // the image read from its disc is given back, as after a write: the
+    // image's tree holds the entries of the write, and libisofs keeps the
+    // image it was preparing. The disc is read again at the next question.
+    void GiveUpPrepared(burn_disc* disc, burn_write_opts* wo) {
+        lib.isoburn_cancel_prepared_write(drive_, nullptr, 0);
+        lib.burn_disc_free(disc);
+        if (wo)
+            lib.burn_write_opts_free(wo);
+        Close();
+    }
+
     // The sectors of the session that the collected entries make, as
     // libisofs lays it out, with the sectors before it that the disc skips
     // (a grown image file aligns each session); `bound` when the image cannot
-    // be laid out. The tree of the disc is read anew afterwards.
+    // be laid out. The tree of the disc is read anew at the next question.
     qint64 MeasuredSectors(qint64 bound) {
         if (measuredVersion_ == entries_.version())
             return measured_;
@@ -814,7 +823,12 @@ private:
                 lib.isoburn_cancel_prepared_write(drive_, nullptr, 0);
                 lib.burn_disc_free(disc);
             }
-            ReadImage();
+            // After a prepared write, libisoburn gives up the source it read
+            // the disc's session through (and its read cache) only when the
+            // drive is released; reading the image again on the held drive
+            // would lose it. The next question acquires the drive and reads
+            // the disc anew.
+            Close();
         }
         TakeMessages();
         measured_ = sectors;

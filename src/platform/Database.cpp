@@ -62,7 +62,16 @@ bool g_openLocked = false;
 constexpr qint64 kLockRememberedMs = 60000;
 }  // namespace
 
-Database::Database(const QString& hostPath, int openWaitMs) : path_(hostPath), openWaitMs_(openWaitMs) { open(); }
+Database::Database(const QString& hostPath, int openWaitMs) : path_(hostPath), openWaitMs_(openWaitMs) {
+    // A database that cannot be used is closed before the error leaves: no
+    // destructor runs for an object whose constructor throws.
+    try {
+        open();
+    } catch (...) {
+        closeFile();
+        throw;
+    }
+}
 
 Database::~Database() { closeFile(); }
 

@@ -16,6 +16,7 @@
 #include "destinations/NRV_modShutDown.h"
 #include "destinations/Vaultora_CDWriterXP.h"
 #include "platform/ArchiveBits.h"
+#include "platform/CDWriterXP.h"
 #include "platform/Dialogs.h"
 #include "platform/HostFiles.h"
 #include "platform/Paths.h"
@@ -184,6 +185,18 @@ void frmMain_BackUp::cmdBackUpNow() {
             Refuse(h.label(), 9, LangText(15) + QLatin1Char(' ') + txtPathBackUp->Text());
             platform::MsgBox(LangText(15) + vb::vbCrLf + LangText(127), platform::vbCritical, LangText(16));
             return Go::Closing;
+        }
+        // A recorder that cannot be used at all (it cannot be opened, or the
+        // folder of its image file is missing) is a destination that is not
+        // usable, like a destination folder: nothing is made.
+        if (!optBuMode(2)->Value() && chkUseCDRecorder->Value() == 1) {
+            QString unusable;
+            vb::Quiet([&] { unusable = CDWriterXP1()->NotReadyReason(); });
+            if (!unusable.isEmpty()) {
+                Refuse(h.label(), 9, unusable);
+                platform::MsgBox(unusable, platform::vbCritical, LangText(16));
+                return Go::Closing;
+            }
         }
         h.Erl = 10;
         RunProgramBefore();

@@ -235,8 +235,9 @@ TEST_F(ProcessFaults, ARunEndedEarlyKeepsTheEarlierBackup) {
         ASSERT_EQ(program.state(), QProcess::Running) << "the run ended before it could be ended";
         ::kill(pid_t(program.processId()), c.signal);
         ASSERT_TRUE(program.waitForFinished(30000));
-        if (c.signal == SIGTERM)
+        if (c.signal == SIGTERM) {
             EXPECT_EQ(program.exitCode(), 1) << program.readAll().toStdString();
+        }
 
         for (const QString& n : earlier)
             EXPECT_EQ(Hashes(dest)[n], before.at(n)) << n.toStdString();
@@ -283,9 +284,11 @@ TEST_F(ProcessFaults, AFullDestinationKeepsTheUnfinishedVolumeAndTheEarlierBacku
     const QString said = QString::fromLocal8Bit(program.readAll());
     EXPECT_EQ(testenv::readFile(earlier), QByteArray("earlier backup"));
     EXPECT_EQ(FilesIn(dest, QStringLiteral("P_BackUp_d2000*")).size(), 1);
-    for (const QString& name : FilesIn(dest, QStringLiteral("*.zip")))
-        if (name != QFileInfo(earlier).fileName())
+    for (const QString& name : FilesIn(dest, QStringLiteral("*.zip"))) {
+        if (name != QFileInfo(earlier).fileName()) {
             EXPECT_TRUE(UnzipTestPasses(dest + QLatin1Char('/') + name)) << name.toStdString();
+        }
+    }
     EXPECT_TRUE(StagingFolders().isEmpty());
     EXPECT_TRUE(QDir(platform::WorkJournal::Folder()).entryList(QDir::Files).isEmpty());
     const QStringList kept = QDir(temp + QStringLiteral("/undelivered")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);

@@ -54,7 +54,7 @@ TEST_F(LanguageFaultTest, GarbageLoadsAsCommentsOrStopsWithALogLine) {
         {"bytes that are no UTF-8", "T0001\t\xff\xfe\x80\x81\r\nT0003\t\xc3(\r\n", true, 3},
         {"a number with letters", "T0001\tone\r\nT0x01\tbad\r\n", false, 1},
         {"a number too large for 16 bits", "T0001\tone\r\nT9E99\tbig\r\n", false, 1},
-        {"a UTF-16 file", QByteArray("\xff\xfeT\0" "0\0" "0\0" "0\0" "1\0" "\t\0x\0\r\0\n\0", 22), true, -1},
+        {"a UTF-16 file", QByteArray("\xff\xfeT\0" "0\0" "0\0" "0\0" "1\0" "\t\0x\0\r\0\n\0", 20), true, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

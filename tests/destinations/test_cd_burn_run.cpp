@@ -175,21 +175,25 @@ TEST_F(CdBurnRun, AnArchiveFitsABlankDiscWithRoomForIt) {
 // A delivery to the disc that does not happen fails the run: one error-log
 // line names the archive and why, the working archive stays in the
 // temporary folder, and the files keep their archive flags, so that the
-// next run onto a good disc backs them up.
+// next run onto a good disc backs them up. A recorder that cannot be used at
+// all (its image file's folder is missing) is a destination that is not
+// usable: the run is not made, and the line names the image file and why.
 TEST_F(CdBurnRun, AnArchiveTheDiscDoesNotGetIsReportedAndBackedUpNextTime) {
     enum Drive { DevFull, MissingFolder, FullDisc, FullFileSystem };
     struct Case {
         const char* name;
         Drive drive;
-        bool archiveNamed;   // else the recorder: the run ends before an archive is finished
+        RunOutcome outcome;
+        bool archiveNamed;   // else the recorder: the run ends before an archive is made
         const char* why;     // in that error-log line
         const char* shown;   // a message shown ("" none)
     } const cases[] = {
-        {"a drive that cannot be written", DevFull, true, "The disc write failed: ", ""},
-        {"an image folder that is missing", MissingFolder, false, "cannot be created: the folder",
-         "cannot be created: the folder"},
-        {"a disc without room, and no new disc", FullDisc, true, "The disc has no room for it", ""},
-        {"a file system without room", FullFileSystem, true, "The disc has no room for it", ""},
+        {"a drive that cannot be written", DevFull, RunOutcome::Incomplete, true, "The disc write failed: ", ""},
+        {"an image folder that is missing", MissingFolder, RunOutcome::NotRun, false,
+         "cannot be created: the folder", "cannot be created: the folder"},
+        {"a disc without room, and no new disc", FullDisc, RunOutcome::Incomplete, true, "The disc has no room for it",
+         ""},
+        {"a file system without room", FullFileSystem, RunOutcome::Incomplete, true, "The disc has no room for it", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,7 +227,7 @@ TEST_F(CdBurnRun, AnArchiveTheDiscDoesNotGetIsReportedAndBackedUpNextTime) {
         platform::Dialogs::scriptAnswers({});   // every box its default: Cancel for a new disc
         RunOn(QDate::currentDate());
 
-        EXPECT_EQ(CurrentRunOutcome(), RunOutcome::Incomplete);
+        EXPECT_EQ(CurrentRunOutcome(), c.outcome);
         const QString archive = "\\" + TodaysName(1);   // in the run's staging folder
         const QStringList lines = LinesWith(ErrorLog(), c.archiveNamed ? archive : Win(iso));
         ASSERT_EQ(lines.size(), 1) << ErrorLog().toStdString();
@@ -237,15 +241,21 @@ TEST_F(CdBurnRun, AnArchiveTheDiscDoesNotGetIsReportedAndBackedUpNextTime) {
             EXPECT_TRUE(UnzipTestPasses(folder + "/" + TodaysName(1)));
             EXPECT_TRUE(QFileInfo::exists(folder + "/" + TodaysName(1) + ".log"));
             EXPECT_EQ(LinesWith(ErrorLog(), "kept in " + Win(folder)).size(), 1) << ErrorLog().toStdString();
+        } else {
+            // Nothing was packed, and no image file made.
+            EXPECT_FALSE(QFileInfo::exists(temp + "/undelivered"));
+            EXPECT_FALSE(QFileInfo::exists(iso));
         }
         EXPECT_TRUE(platform::ArchiveFlagIsSet(file));
         const QString shown = ShownTexts().join("|");
-        if (*c.shown)
+        if (*c.shown) {
             EXPECT_TRUE(shown.contains(c.shown)) << shown.toStdString();
+        }
         // An empty image is never written.
         EXPECT_FALSE(shown.contains("Tracks have been added")) << shown.toStdString();
-        if (c.drive != DevFull)
+        if (c.drive != DevFull) {
             EXPECT_FALSE(shown.contains("Disc Write could not be started.")) << shown.toStdString();
+        }
         EXPECT_FALSE(CdWriting);
 
         // The next run onto a good disc takes the file that was left out.
@@ -411,21 +421,26 @@ TEST(CdPseudoDrives, AddressesAndDeclaredCapacities) {
 
 // The built program, unattended ("/run"), onto a recorder whose disc cannot
 // be written: exit status 1, one error-log line that names the archive and
-// the writer's reason; a run onto a good image then ends with 0 and the
-// disc holds the file.
-TEST_F(CdBurnRun, AnUnattendedRunWhoseDiscIsNotWrittenEndsWithStatusOne) {
+// the writer's reason. Onto an image file whose folder is missing, a
+// destination that cannot be used: status 2, one line that names the image
+// file and its folder. A run onto a good image then ends with 0 and the disc
+// holds the file.
+TEST_F(CdBurnRun, AnUnattendedRunEndsWithTheStatusOfWhatTheDiscGot) {
     struct Case {
         const char* name;
-        const char* drive;   // "" a good image file
+        const char* drive;   // "" a good image file; a relative path lies in the test's disc folder
         int status;
+        const char* why;     // in the error-log line
     } const cases[] = {
-        {"a drive that cannot be written", "/dev/full", 1},
-        {"a good image file", "", 0},
+        {"a drive that cannot be written", "/dev/full", 1, "The disc write failed: "},
+        {"an image folder that is missing", "gone/disc.iso", 2, "cannot be created: the folder "},
+        {"a good image file", "", 0, ""},
     };
     const QString good = disc + "/good.iso";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        iso = *c.drive ? QString::fromUtf8(c.drive) : good;
+        const QString drive = QString::fromUtf8(c.drive);
+        iso = drive.isEmpty() ? good : drive.startsWith('/') ? drive : disc + "/" + drive;
         if (form)
             ZipRunTest::TearDown();
         const QString sources = src;
@@ -444,10 +459,11 @@ TEST_F(CdBurnRun, AnUnattendedRunWhoseDiscIsNotWrittenEndsWithStatusOne) {
         ASSERT_TRUE(program.waitForFinished(120000)) << program.readAll().toStdString();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), c.status) << program.readAll().toStdString();
-        const QStringList lines = LinesWith(ErrorLog(), "\\" + TodaysName(1));
-        if (c.status == 1) {
+        // A run that was made names the archive; one that was not, the image.
+        const QStringList lines = LinesWith(ErrorLog(), c.status == 2 ? Win(iso) : "\\" + TodaysName(1));
+        if (c.status != 0) {
             ASSERT_EQ(lines.size(), 1) << ErrorLog().toStdString();
-            EXPECT_TRUE(lines[0].contains("The disc write failed: ")) << lines[0].toStdString();
+            EXPECT_TRUE(lines[0].contains(c.why)) << lines[0].toStdString();
             EXPECT_TRUE(platform::ArchiveFlagIsSet(file));
         } else {
             EXPECT_TRUE(lines.isEmpty()) << ErrorLog().toStdString();

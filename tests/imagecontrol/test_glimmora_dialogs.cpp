@@ -219,6 +219,7 @@ TEST_F(GlimmoraTest, TheDefaultPrinterComesFromThePrintModuleLoadedAtTheFirstPri
     EXPECT_FALSE(printModuleLoaded());
     const std::unique_ptr<QPagedPaintDevice> printer = host.glimmora::Host::Printer();
     EXPECT_TRUE(printModuleLoaded());
-    if (printer)
+    if (printer) {
         EXPECT_GT(printer->width(), 0);
+    }
 }

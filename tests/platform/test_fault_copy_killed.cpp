@@ -75,19 +75,21 @@ TEST(CopyKilled, TheNextRunRemovesWhatTheKilledCopyMadeAndNothingElse) {
         // (A new target is written without a name where the file system can
         // make such a file: then nothing is left at all.)
         const std::string left = Entries(dst);
-        if (m.older)
+        if (m.older) {
             EXPECT_EQ(QString::fromStdString(left).count(QLatin1Char(' ')) + 1, names.size() + (m.workingFile ? 1 : 0))
                 << left;
+        }
 
         // The next run of the profile begins.
         platform::WorkJournal::Begin(QStringLiteral("P"));
         platform::WorkJournal::End();
         EXPECT_EQ(Entries(dst), expected);
         EXPECT_EQ(testenv::readFile(dst + QStringLiteral("/.vaultora-copy-abcdef")), QByteArray("mine"));
-        if (m.newInPlace)
+        if (m.newInPlace) {
             EXPECT_TRUE(testenv::readFile(dst + QStringLiteral("/big.bin")) == newer);
-        else if (m.older)
+        } else if (m.older) {
             EXPECT_EQ(testenv::readFile(dst + QStringLiteral("/big.bin")), QByteArray("the older copy"));
+        }
         EXPECT_EQ(Entries(src), "big.bin");
     }
 }

@@ -149,3 +149,30 @@ TEST(SettingsDatabaseFaults, APathThatCannotHoldADatabaseGivesAClearError) {
     EXPECT_TRUE(QFileInfo(work + "/folder.db").isDir());
     EXPECT_EQ(testenv::readFile(work + "/plain"), "not a folder");
 }
+
+// A database that another connection keeps locked cannot be opened; each
+// failed open gives its connection and file back, however often it is tried.
+TEST(SettingsDatabaseFaults, AFailedOpenKeepsNoConnection) {
+    const QString path = testenv::tempDir("db-faults-locked") + "/settings.db";
+    auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size(); };
+    const auto before = openFiles();
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE; CREATE TABLE t(a);", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        try {
+            Database db(path, 0);
+            ADD_FAILURE() << "opened a locked database";
+        } catch (const vb::VbError& e) {
+            EXPECT_TRUE(e.description().contains(path)) << e.description().toStdString();
+        }
+    }
+    // (SQLite keeps a closed connection's file open while another
+    // connection of the process holds a lock on it.)
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(openFiles(), before);
+    Database db(path, 0);   // free again: it opens
+    expectWorking(db);
+}

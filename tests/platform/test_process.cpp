@@ -171,8 +171,9 @@ TEST(Process, EndingAProgramEndsItsWholeProcessGroup) {
         ASSERT_GT(child, 0);
         EXPECT_EQ(::getpgid(pid_t(pid)), pid_t(pid)) << "a group of its own";
         EXPECT_EQ(::getpgid(child), pid_t(pid)) << "what it starts joins it";
-        if (!c.waitsForChild)
+        if (!c.waitsForChild) {
             EXPECT_EQ(waitForExit(pid), 0);
+        }
         EXPECT_TRUE(ProgramGroupRunning(pid));
 
         const GroupEnd end = EndProgramGroup(pid, c.killed ? 300 : 10000);

@@ -343,8 +343,9 @@ TEST(ArchiveBits, ClearsAreWrittenOnlyWhenTheCopiesFoldersAreSynced) {
         platform::CopyHostFile(source, target + "/a.txt", true);
         ClearArchiveBitSoon(source, st.st_size, st.st_mtim);
         EXPECT_FALSE(ArchiveBitSet(source));
-        if (folderGone)
+        if (folderGone) {
             ASSERT_TRUE(QDir(target).removeRecursively());
+        }
         FlushArchiveBits();
         EXPECT_EQ(ArchiveBitSet(source), folderGone);
     }

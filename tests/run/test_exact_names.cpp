@@ -230,8 +230,9 @@ TEST_F(ExactNames, EveryModeKeepsEachNameItsOwnFile) {
         f().txtTotalFiles->setText("0");
         Run();
         check("after one twin changed");
-        if (mode == Copy || mode == ZipAppend)
+        if (mode == Copy || mode == ZipAppend) {
             EXPECT_EQ(f().txtTotalFiles->Text(), "1");
+        }
         expected["mix/notes.txt"] = "notes, lower case";
     }
 }

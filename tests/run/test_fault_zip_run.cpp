@@ -149,7 +149,7 @@ TEST_F(ZipRunFaults, ADamagedArchiveAtTheDestinationIsLeftAndTheNextVolumeTakesT
          sound.left(end - 40) + QByteArray(40, 'x') + sound.mid(end), false},
         {"its comment cut short", sound.left(sound.size() - 5), true},
         {"a broken end record behind it",
-         sound + QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\x2e\0\0\0\0\0\0\0\xff\0ab", 26), false},
+         sound + QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\x2e\0\0\0\0\0\0\0\xff\0ab", 24), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

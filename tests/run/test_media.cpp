@@ -186,7 +186,7 @@ TEST_F(MediaTest, TheRootFolderCountFollowsTheRootBetweenChecks) {
     QDir().mkpath(second);
     testenv::writeFile(first + "/file.txt", "not a folder");
     platform::SetDriveOverride('S', first);
-    form->txtPathBackUp->setText("S:\Backup");
+    form->txtPathBackUp->setText("S:\\Backup");
     const auto countAfterCheck = [&] {
         EXPECT_TRUE(Update_Media());
         return row(11);

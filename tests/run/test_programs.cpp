@@ -216,9 +216,14 @@ TEST_F(Programs, ARequestToEndStopsTheWaitAndTheProgramWithWhatItStarted) {
         s.seconds->setText("60");
         CancelBackUp = false;
         {
-            // The request comes once the script's own program runs.
-            const testenv::TerminationSoon request([&] { return !testenv::readFile(childFile).trimmed().isEmpty(); },
-                                                   [] { CancelBackUp = true; });
+            // The request comes once the script's own program runs (its
+            // shell has become "sleep": the log names it so).
+            const testenv::TerminationSoon request(
+                [&] {
+                    const QString child = QString::fromLatin1(testenv::readFile(childFile).trimmed());
+                    return !child.isEmpty() && testenv::readFile("/proc/" + child + "/comm").trimmed() == "sleep";
+                },
+                [] { CancelBackUp = true; });
             s.start();
         }
         const pid_t pid = pidIn(pidFile), child = pidIn(childFile);

@@ -70,13 +70,15 @@ TEST_F(RefusalCauses, EachRefusalNamesItsCause) {
         EXPECT_EQ(int(CurrentRunOutcome()), c.status) << errors.toStdString();
         EXPECT_TRUE(errors.contains(c.logged)) << errors.toStdString();
         // What none of them is.
-        if (c.setting != FullTemp)
+        if (c.setting != FullTemp) {
             EXPECT_FALSE(errors.contains(LangText(111))) << errors.toStdString();
+        }
         for (const QString& wrong : {LangText(124), QStringLiteral("The server name is not valid"),
                                      QStringLiteral("Path not found")})
             EXPECT_FALSE(errors.contains(wrong)) << errors.toStdString();
-        if (c.status == 2)
+        if (c.status == 2) {
             EXPECT_TRUE(FilesIn(dest, QStringLiteral("*.zip")).isEmpty());
+        }
         TearDown();
     }
 }

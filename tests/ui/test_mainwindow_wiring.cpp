@@ -11,10 +11,12 @@
 
 namespace {
 
-// QObject::receivers is protected; this reads it for a given object.
+// QObject::receivers is protected; this reads it for a given object through
+// a pointer to the member (the object itself is never taken for another type).
 struct ReceiverCount : QObject {
     static int of(const QObject* o, const char* signal) {
-        return static_cast<const ReceiverCount*>(o)->receivers(signal);
+        int (QObject::*receivers)(const char*) const = &ReceiverCount::receivers;
+        return (o->*receivers)(signal);
     }
 };
 

@@ -89,11 +89,11 @@ TEST_F(OptionRules, CountBoxesAreCleanedWhenLeftNotWhileTyped) {
             QTest::keyClicks(box, c.typed);
             EXPECT_EQ(box->Text(), c.typed);
             w->cmbProfiles->setFocus();  // leaves the box
-            QTest::qWaitFor([&] { return !box->hasFocus(); }, 2000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !box->hasFocus(); }, 2000));
             const QString left = box == w->txtDeleteArchive && QString(c.left) == "0" ? "1" : c.left;
             EXPECT_EQ(box->Text(), left);
             box->setFocus();
-            QTest::qWaitFor([&] { return box->hasFocus(); }, 2000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 2000));
         }
     }
     EXPECT_TRUE(Dialogs::shown().isEmpty());

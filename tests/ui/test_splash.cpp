@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include "common/Globals.h"
@@ -24,9 +25,12 @@ double showSplash(const QDateTime& start, const QString& storedCount, QString* c
         platform::SaveSetting(settings::UserSettingsApp(), "Settings", "UseCounter", storedCount);
     vb::SetClockForTest(start, false);
     auto* splash = new frmSplash;
+    // The window deletes itself once unloaded: the clock asks through a
+    // guarded pointer.
+    const QPointer<frmSplash> shown(splash);
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [splash] {
-        if (splash->isVisible())
+    QObject::connect(&tick, &QTimer::timeout, [shown] {
+        if (shown && shown->isVisible())
             vb::AdvanceClockForTest(100);
     });
     tick.start(0);
