@@ -477,7 +477,9 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     // The source is opened first: a file that cannot be read leaves the archive untouched.
     // A file read ahead comes with what its worker found (its path was
     // mapped when it was queued); any other is mapped and read here.
-    std::unique_ptr<DeflatedFile> ahead = ahead_ ? ahead_->take(windowsPath, level, std::move(spent_)) : nullptr;
+    // The window stays live while the writer waits for a worker's file.
+    std::unique_ptr<DeflatedFile> ahead =
+        ahead_ ? ahead_->take(windowsPath, level, std::move(spent_), WhileAdding()) : nullptr;
     SourceFile src;
     struct stat st {};
     if (ahead) {
@@ -566,7 +568,7 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     } else if (ahead && ahead->stream) {
         // Kept as it is: the pieces are written as the worker reads them.
         StoredPiece piece;
-        while (ahead_->nextPiece(*ahead, &piece)) {
+        while (ahead_->nextPiece(*ahead, &piece, WhileAdding())) {
             put(piece.bytes.get(), piece.size);
             ahead_->givePiece(std::move(piece));
         }
