@@ -581,7 +581,13 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
         for (size_t at = 0; at < data.size(); at += kIoBlock)
             put(data.data() + at, std::min(kIoBlock, data.size() - at));
     } else {
-        read = deflater_.run(src.fd, method, level, zip64, put);
+        // The window's events run between blocks read, not only between
+        // blocks written: a file that deflates to little writes seldom.
+        read = deflater_.run(src.fd, method, level, zip64, put, [&] {
+            if (whileAdding)
+                whileAdding();
+            return false;
+        });
         if (read.deflateFailed)
             failWriter(QStringLiteral("compression failed"));
     }

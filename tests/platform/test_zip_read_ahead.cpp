@@ -389,6 +389,25 @@ TEST_F(ReadAhead, TheWindowsEventsRunWhileTheWriterWaitsForAWorkersFile) {
     EXPECT_TRUE(stopSeen) << "the queued call did not run while the writer waited";
 }
 
+TEST_F(ReadAhead, TheWritersOwnReadRunsTheEventsBetweenBlocksRead) {
+    // Without the read-ahead the writer deflates the file itself: a file
+    // that deflates to almost nothing (zeros) writes once or twice, yet the
+    // callback still runs for the blocks read.
+    const QString zeros = src + QStringLiteral("/zeros.bin");
+    {
+        QFile f(zeros);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(64) << 20));
+    }
+    int calls = 0;
+    platform::ZipArchiveComponent::SetWhileAdding([&] { ++calls; });
+    platform::ZipArchiveState::setReadAhead(0, size_t(128) << 20);
+    const auto r = write(QStringLiteral("zeros.zip"), {}, steps({"zeros.bin"}, 9));
+    platform::ZipArchiveComponent::SetWhileAdding({});
+    EXPECT_EQ(r.second, QList<int>{0});
+    EXPECT_GE(calls, 32) << calls;
+}
+
 TEST_F(ReadAhead, EndsAtOnceWithFilesMidWay) {
     // A large file kept as it is (its worker parks once it has read a few
     // pieces ahead of the writer) and a large file being deflated, while
