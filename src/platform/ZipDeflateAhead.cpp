@@ -40,6 +40,7 @@ constexpr quint64 kEntryOverhead = 1024;
 // directory, the run's other small files there.
 constexpr quint64 kSpillSlack = quint64(4) << 20;
 
+// The room free for files in a folder (statvfs), in bytes.
 std::optional<quint64> FolderFreeRoom(const QByteArray& folder) {
     struct statvfs vfs {};
     if (::statvfs(folder.constData(), &vfs) != 0)
@@ -49,12 +50,8 @@ std::optional<quint64> FolderFreeRoom(const QByteArray& folder) {
 }  // namespace
 
 namespace deflate_ahead {
-extern const bool xNoSpin = getenv("VX_NOSPIN") != nullptr;  // XMEASURE
-extern const bool xNoSpare = getenv("VX_NOSPARE") != nullptr;  // XMEASURE
-extern const bool xNoBatch = getenv("VX_NOBATCH") != nullptr;  // XMEASURE
-extern const bool xNoEarly = getenv("VX_NOEARLY") != nullptr;  // XMEASURE
 std::unique_lock<std::mutex> lockBriefly(std::mutex& m) {
-    for (int i = 0; i < (xNoSpin ? 0 : 128); ++i) {
+    for (int i = 0; i < 128; ++i) {
         if (m.try_lock())
             return std::unique_lock<std::mutex>(m, std::adopt_lock);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -73,10 +70,8 @@ void noteEarlyStart() { ++earlyEver; }
 void noteSpill() { ++spillsEver; }
 }  // namespace deflate_ahead
 
-DeflateAhead::DeflateAhead(size_t boundBytes, int threads, const QByteArray& spillFolder, quint64 spillBound,
-                           FreeRoom freeRoom)
+DeflateAhead::DeflateAhead(size_t boundBytes, int threads, const QByteArray& spillFolder, quint64 spillBound)
     : bound_(boundBytes), jobLimit_(boundBytes / 4), spillFolder_(spillFolder), spillBound_(spillBound),
-      freeRoom_(freeRoom ? std::move(freeRoom) : FreeRoom(FolderFreeRoom)),
       piece_(std::clamp<size_t>(boundBytes / 8, 4096, kIoBlock)),
       // Stored files need little read ahead: reading and checksumming a
       // piece is quicker than writing it, and memory first touched is dear.
@@ -126,7 +121,7 @@ void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int l
             job->listedSize = sized ? sizes.at(i) : -1;
             // A large file to deflate is started as soon as a worker is
             // free: it would otherwise hold the writer up at its turn.
-            if (level > 0 && job->listedSize >= qint64(kEarlyMin) && !deflate_ahead::xNoEarly) {
+            if (level > 0 && job->listedSize >= qint64(kEarlyMin)) {
                 const auto at = std::find_if(large_.begin(), large_.end(), [&](const auto& j) {
                     return j->listedSize < job->listedSize;
                 });
@@ -258,7 +253,7 @@ bool DeflateAhead::Reusable(const DeflatedFile& file) {
 std::unique_ptr<DeflatedFile> DeflateAhead::take(const QString& key, int level, std::unique_ptr<DeflatedFile> spent,
                                                  const std::function<void()>& whileWaiting) {
     auto lk = lockBriefly(m_);
-    if (spent && Reusable(*spent) && spare_.size() < kSpareMost && !deflate_ahead::xNoSpare)
+    if (spent && Reusable(*spent) && spare_.size() < kSpareMost)
         spare_.push_back(std::move(spent));
     const auto it = std::find_if(queue_.begin(), queue_.end(),
                                  [&](const auto& j) { return j->key == key && j->level == level; });
@@ -478,7 +473,7 @@ void DeflateAhead::work() {
         // The spill folder's room, looked at before the lock is taken.
         std::optional<quint64> freeNow;
         if (spill && !out->zip64 && !spillFolder_.isEmpty())
-            freeNow = freeRoom_(spillFolder_);
+            freeNow = FolderFreeRoom(spillFolder_);
         {
             // Room: within the bound less one file's share, or beyond it for
             // the file the writer will take next (so the writer never waits

@@ -66,11 +66,8 @@ struct DeflatedFile {
 // the workers are this class's own.
 class DeflateAhead {
 public:
-    // The room free for files in a folder, in bytes; nullopt when unknown.
-    using FreeRoom = std::function<std::optional<quint64>(const QByteArray& folder)>;
-
     DeflateAhead(size_t boundBytes, int threads, const QByteArray& spillFolder,
-                 quint64 spillBound = quint64(4) << 30, FreeRoom freeRoom = {});
+                 quint64 spillBound = quint64(4) << 30);
     // Drops what is held, wakes every worker from whatever it waits for
     // (a file being deflated is given up between blocks) and joins them. A
     // result taken before and still held may outlive it: its stream then
@@ -151,7 +148,6 @@ private:
     const size_t jobLimit_;
     const QByteArray spillFolder_;
     const quint64 spillBound_;
-    const FreeRoom freeRoom_;
     const size_t piece_;        // bytes of a stored file's piece
     const size_t streamBound_;  // pieces held for files the writer has not come to
     const size_t wakeBatch_;    // memory given back before the workers waiting for room are woken
@@ -189,7 +185,10 @@ private:
     //   streamHeld_ or spilled_ fall while someone waits (take(), nextPiece()
     //   by the wake batch, a dropped or abandoned job, finish()), when the
     //   front of the queue changes (take(), nextPiece() of a file whose
-    //   worker may wait here), by clear() and by the destructor.
+    //   worker may wait here), by clear() and by the destructor. The writer
+    //   notifies it before each of its own waits, so a worker that waits
+    //   here for room only the writer's file may take is never left asleep
+    //   while the writer waits for it.
     std::condition_variable room_;
     // done_: the writer waits in take() for its job's state to be Done,
     //   Left or Streaming, and in nextPiece() for a piece or the stream's

@@ -26,7 +26,6 @@ std::unique_lock<std::mutex> lockBriefly(std::mutex& m);
 void notePeak(size_t held);
 void noteEarlyStart();
 void noteSpill();
-extern const bool xNoSpin, xNoSpare, xNoBatch, xNoEarly;  // XMEASURE
 
 }  // namespace deflate_ahead
 

@@ -69,7 +69,6 @@ void DeflateAhead::givePiece(StoredPiece&& piece) {
 // adds up to a few pieces: woken for every piece, they would mostly find too
 // little and wait again, and each wake costs the writer a system call.
 bool DeflateAhead::freedEnough(size_t bytes) {
-    if (deflate_ahead::xNoBatch) return true;  // XMEASURE
     freedSinceWake_ += bytes;
     if (freedSinceWake_ < wakeBatch_)
         return false;

@@ -447,8 +447,9 @@ TEST_F(ReadAhead, EndsAtOnceWithFilesMidWay) {
             ::usleep(50000);  // the workers at work
         }
         returnsAtAll(c.what, [&] { ahead.reset(); });
-        if (held)
+        if (held) {
             EXPECT_EQ(held->owner, nullptr);
+        }
         held.reset();
     }
 }
@@ -485,8 +486,9 @@ TEST_F(ReadAhead, SpillFilesLeaveTheArchiveTheRoomItNeeds) {
         EXPECT_EQ(ahead.second, QList<int>(names.size(), 0));
         EXPECT_TRUE(ahead.first == plain.first) << "the archives differ";
         EXPECT_LE(platform::DeflateAhead::PeakHeldEver(), bound);
-        if (spills)
+        if (spills) {
             EXPECT_GT(platform::DeflateAhead::SpillsEver(), size_t(0));
+        }
         QFile::remove(folder + QStringLiteral("/ahead.zip"));
     }
 }
