@@ -25,7 +25,6 @@ using deflate_ahead::lockBriefly;
 
 namespace {
 std::atomic<size_t> peakEver{0};
-std::atomic<size_t> earlyEver{0};
 std::atomic<size_t> spillsEver{0};
 
 // How often the writer, waiting for a worker's file, runs the window's
@@ -66,7 +65,6 @@ void notePeak(size_t held) {
     while (held > seen && !peakEver.compare_exchange_weak(seen, held)) {
     }
 }
-void noteEarlyStart() { ++earlyEver; }
 void noteSpill() { ++spillsEver; }
 }  // namespace deflate_ahead
 
@@ -119,14 +117,6 @@ void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int l
             job->host = files.at(i).second;
             job->level = level;
             job->listedSize = sized ? sizes.at(i) : -1;
-            // A large file to deflate is started as soon as a worker is
-            // free: it would otherwise hold the writer up at its turn.
-            if (level > 0 && job->listedSize >= qint64(kEarlyMin)) {
-                const auto at = std::find_if(large_.begin(), large_.end(), [&](const auto& j) {
-                    return j->listedSize < job->listedSize;
-                });
-                large_.insert(at, job);
-            }
             queue_.push_back(std::move(job));
         }
         toWake = moreHandsLocked() ? 1 : 0;
@@ -147,22 +137,18 @@ void DeflateAhead::enqueue(const QList<QPair<QString, QByteArray>>& files, int l
 // the workers are fewer than a few dozen files ahead of the writer (or none
 // is at work). Once they are well ahead, those at work keep the lead: a
 // worker woken for each folder's few small files would cost the writer more
-// in wakes and in the shared lock than it saves.
+// in wakes and in the shared lock than it saves. (Measured: "The last change
+// alone (the wakes by the workers' lead)" in bench/README.md, What was
+// measured last: 2026-12-12, 16:30 UTC, this code.)
 bool DeflateAhead::moreHandsLocked() const {
     if (idleWorkers_ == 0)
         return false;
-    if (!large_.empty())
-        return true;
     if (next_ >= queue_.size())
         return false;
     return next_ < kLeadWanted || workersLive_ == idleWorkers_;
 }
 
 void DeflateAhead::releaseLocked(Job& job) {
-    if (job.early) {
-        earlyHeld_ -= job.reserved;
-        earlySpilled_ -= job.spillReserved;
-    }
     held_ -= job.reserved;
     job.reserved = 0;
     spilled_ -= job.spillReserved;
@@ -266,7 +252,7 @@ std::unique_ptr<DeflatedFile> DeflateAhead::take(const QString& key, int level, 
     wakeStreamLocked(job);  // it is the writer's now
     const auto ready = [&] { return job->state == Job::Done || job->state == Job::Left || job->state == Job::Streaming; };
     // The writer's file not yet picked while the workers at work are busy
-    // with others (a large file picked early): an idle one takes it.
+    // with others (files the writer passed over): an idle one takes it.
     if (job->state == Job::Queued && idleWorkers_ > 0)
         wake_.notify_one();
     if (!ready()) {
@@ -306,7 +292,6 @@ void DeflateAhead::clear() {
         for (const auto& j : queue_)
             dropLocked(j);
         queue_.clear();
-        large_.clear();
         next_ = 0;
     }
     room_.notify_all();
@@ -316,10 +301,8 @@ void DeflateAhead::clear() {
 size_t DeflateAhead::PeakHeldEver() { return peakEver.load(); }
 void DeflateAhead::ResetPeakHeldEver() {
     peakEver = 0;
-    earlyEver = 0;
     spillsEver = 0;
 }
-size_t DeflateAhead::EarlyStartsEver() { return earlyEver.load(); }
 size_t DeflateAhead::SpillsEver() { return spillsEver.load(); }
 
 DeflateAhead::Reserve DeflateAhead::reserveFor(qint64 size) const {
@@ -328,32 +311,14 @@ DeflateAhead::Reserve DeflateAhead::reserveFor(qint64 size) const {
     return {need, size >= qint64(jobLimit_) || need > jobLimit_};
 }
 
-bool DeflateAhead::fitsLocked(const Reserve& r, bool early) const {
+bool DeflateAhead::fitsLocked(const Reserve& r) const {
     if (r.spill)
-        return spilled_ + r.need <= spillBound_ && (!early || earlySpilled_ + r.need <= earlySpillBound());
-    return held_ + r.need <= bound_ - jobLimit_ && (!early || earlyHeld_ + r.need <= earlyBound());
+        return spilled_ + r.need <= spillBound_;
+    return held_ + r.need <= bound_ - jobLimit_;
 }
 
 std::shared_ptr<DeflateAhead::Job> DeflateAhead::pickLocked() {
-    // The largest file not yet picked whose output has room now, while a
-    // worker is left for the files in their order.
-    if (earlyActive_ + 1 < threadCount_) {
-        for (auto it = large_.begin(); it != large_.end();) {
-            const std::shared_ptr<Job> j = *it;
-            if (j->state != Job::Queued || j->dropped) {
-                it = large_.erase(it);
-                continue;
-            }
-            if (!fitsLocked(reserveFor(j->listedSize), true)) {
-                ++it;
-                continue;
-            }
-            large_.erase(it);
-            j->early = true;
-            ++earlyActive_;
-            return j;
-        }
-    }
+    // The files in their order.
     while (next_ < queue_.size() && queue_[next_]->state != Job::Queued)
         ++next_;
     if (next_ >= queue_.size())
@@ -394,25 +359,11 @@ void DeflateAhead::work() {
         }
         if (wakeNext)
             wake_.notify_one();
-        // A file picked ahead of its turn that finds no room at once goes
-        // back to wait for its turn: a worker never waits for room on a
-        // file that the files before it could be waiting for.
-        auto unpick = [&] {
-            const auto lk = lockBriefly(m_);
-            job->early = false;
-            --earlyActive_;
-            job->state = Job::Queued;
-            const auto it = std::find(queue_.begin(), queue_.end(), job);
-            if (it != queue_.end())
-                next_ = std::min(next_, size_t(it - queue_.begin()));
-        };
         auto finish = [&](Job::State state, std::unique_ptr<DeflatedFile> out) {
             bool roomFreed = false;
             bool writerWaits = false;
             {
                 const auto lk = lockBriefly(m_);
-                if (job->early)
-                    --earlyActive_;
                 if (job->dropped || ending_) {
                     roomFreed = job->reserved > 0 || job->spillReserved > 0;
                     releaseLocked(*job);
@@ -460,10 +411,6 @@ void DeflateAhead::work() {
         out->method = FileDeflater::MethodFor(job->level, size);
         out->zip64 = FileDeflater::Zip64For(size);
         if (out->method == 0) {
-            if (job->early) {
-                unpick();
-                continue;
-            }
             stream(job, std::move(out), fd);
             continue;
         }
@@ -482,13 +429,8 @@ void DeflateAhead::work() {
             const auto roomNow = [&] {
                 if (ending_ || job->dropped || (!queue_.empty() && queue_.front() == job))
                     return true;
-                return fitsLocked(reserve, job->early);
+                return fitsLocked(reserve);
             };
-            if (job->early && !roomNow()) {
-                lk.unlock();
-                unpick();
-                continue;
-            }
             ++waitingForRoom_;
             job->roomWait = Job::ToDeflate;
             room_.wait(lk, roomNow);
@@ -501,34 +443,23 @@ void DeflateAhead::work() {
             }
             // A spill file that the folder has no room for: the output is
             // held in memory where it fits the bound now, and otherwise
-            // the file waits for its turn (picked early) or is left to the
-            // writer. A worker never waits for the folder's room: only the
-            // writer frees it.
+            // the file is left to the writer. A worker never waits for the
+            // folder's room: only the writer frees it.
             if (spill && !(freeNow && !out->zip64 && spillRoomLocked(*job, need, freeNow))) {
                 const Reserve inMemory{need, false};
-                if (out->zip64 || need > bound_ - jobLimit_ || !fitsLocked(inMemory, job->early)) {
-                    const bool early = job->early;
+                if (out->zip64 || need > bound_ - jobLimit_ || !fitsLocked(inMemory)) {
                     lk.unlock();
-                    if (early)
-                        unpick();
-                    else
-                        finish(Job::Left, nullptr);
+                    finish(Job::Left, nullptr);
                     continue;
                 }
                 spill = false;
             }
-            if (job->early)
-                deflate_ahead::noteEarlyStart();
             if (spill) {
                 spilled_ += need;
                 job->spillReserved = need;
-                if (job->early)
-                    earlySpilled_ += need;
             } else {
                 held_ += need;
                 job->reserved = need;
-                if (job->early)
-                    earlyHeld_ += need;
                 deflate_ahead::notePeak(held_);
             }
         }
@@ -577,7 +508,9 @@ void DeflateAhead::work() {
                     data.insert(data.end(), p, p + n);
                     return true;
                 },
-                [&] { return job->dropped.load(std::memory_order_relaxed) || ending_.load(std::memory_order_relaxed); });
+                [&] {
+                    return job->dropped.load(std::memory_order_relaxed) || ending_.load(std::memory_order_relaxed);
+                });
         } catch (...) {
             failed = true;  // no memory for zlib: the writer tries itself
         }

@@ -108,8 +108,6 @@ public:
     // The most that any read-ahead held at once since the last reset; for tests.
     static size_t PeakHeldEver();
     static void ResetPeakHeldEver();
-    // How many files were started before their turn since the last reset; for tests.
-    static size_t EarlyStartsEver();
     // How many outputs went to a spill file since the last reset; for tests.
     static size_t SpillsEver();
 
@@ -124,9 +122,8 @@ private:
         bool spill;
     };
     Reserve reserveFor(qint64 size) const;
-    // Whether the reserve fits its bound now; a file picked before its turn
-    // also within the share of such files.
-    bool fitsLocked(const Reserve& r, bool early) const;
+    // Whether the reserve fits its bound now.
+    bool fitsLocked(const Reserve& r) const;
     // Whether a spill file of `need` bytes for `job` leaves the spill folder
     // room for the other spill files and for what the archive gains until
     // the job's output is written to it; `freeNow` is the folder's room.
@@ -162,7 +159,8 @@ private:
     // What the file in the writer's hands may still add to the archive.
     quint64 writing_ = 0;
     // Small files' results given back by the writer, for the workers' next
-    // files.
+    // files (measured on many small files: bench/README.md, The
+    // read-ahead's heuristics, each left out in turn: 2026-12-12).
     static constexpr size_t kSpareMost = 32;
     static constexpr size_t kSpareLargest = size_t(64) << 10;
     std::vector<std::unique_ptr<DeflatedFile>> spare_;
@@ -206,22 +204,11 @@ private:
     bool writerWaiting_ = false;
     const Job* awaited_ = nullptr;             // the file the writer waits for in take()
     std::deque<std::shared_ptr<Job>> queue_;   // not yet taken by the writer, in order
-    size_t next_ = 0;                          // every file before it was picked (later ones may be, early)
+    size_t next_ = 0;                          // every file before it was picked
     // Streamed files handed to the writer and not yet destroyed: the
     // destructor ends their workers and unties them from this object.
     std::vector<DeflatedFile*> handed_;
-    // Files to deflate of at least kEarlyMin bytes, largest first, that may
-    // be picked before their turn. What such files hold is bounded apart
-    // (a part of the memory and of the spill folder's bound), and they keep
-    // one worker free for the files in their order.
-    static constexpr size_t kEarlyMin = size_t(8) << 20;
-    std::vector<std::shared_ptr<Job>> large_;
     const size_t threadCount_;                 // workers at most (started as files are queued)
-    size_t earlyActive_ = 0;
-    size_t earlyHeld_ = 0;
-    quint64 earlySpilled_ = 0;
-    size_t earlyBound() const { return (bound_ - jobLimit_) / 3 * 2; }
-    quint64 earlySpillBound() const { return spillBound_ / 4; }
     size_t held_ = 0;
     size_t streamHeld_ = 0;                    // of held_, the pieces of stored files
     // Set under m_; read without it by a worker between blocks of a file.

@@ -18,13 +18,14 @@ constexpr size_t kIoBlock = size_t(1) << 20;
 // The read-ahead's lock is held for a few hundred instructions at a time, by
 // the writer and every worker. A thread that finds it taken spins a moment
 // before it sleeps: one that sleeps costs whoever unlocks next a system call
-// to wake it, and the writer unlocks it for every file.
+// to wake it, and the writer unlocks it for every file. (Measured: without
+// the spinning every ZIP job was slower; bench/README.md, The read-ahead's
+// heuristics, each left out in turn: 2026-12-12.)
 std::unique_lock<std::mutex> lockBriefly(std::mutex& m);
 
-// The most held at once, files started early and spill files made, by any
-// read-ahead since the last reset (for tests).
+// The most held at once and the spill files made by any read-ahead since
+// the last reset (for tests).
 void notePeak(size_t held);
-void noteEarlyStart();
 void noteSpill();
 
 }  // namespace deflate_ahead
@@ -54,7 +55,6 @@ struct DeflateAhead::Job {
     int level = 0;
     qint64 listedSize = -1;    // the size the walk saw; -1 when not known
     State state = Queued;
-    bool early = false;        // picked ahead of its turn for its size
     size_t reserved = 0;       // bytes of memory
     quint64 spillReserved = 0; // bytes of the spill folder
     std::atomic<bool> dropped{false};

@@ -226,11 +226,11 @@ TEST_F(ReadAhead, TheWritersFileIsReadToItsEndWhenItsWorkerWaitedForRoom) {
     EXPECT_EQ(unzipTest(out + QStringLiteral("/waited.zip")).rc, 0);
 }
 
-TEST_F(ReadAhead, LargeFilesDeflatedBeforeTheirTurnLeaveTheArchiveAsItWas) {
-    // The hint tells the files' sizes: the large ones are deflated first,
-    // wherever they stand in the list. Sizes that are wrong (a small file
-    // told as large, a large one as small, a missing file, a FIFO) change
-    // nothing either, and neither do files the writer passes over.
+TEST_F(ReadAhead, TheSizesToldLeaveTheArchiveAsItWas) {
+    // The hint tells the files' sizes (which bound what their spill files
+    // may take). Sizes that are wrong (a small file told as large, a large
+    // one as small, a missing file, a FIFO) change nothing, and neither do
+    // large files the writer passes over.
     put("late.bin", textBytes(12 * 1000 * 1000));
     put("later.bin", randomBytes(9 * 1000 * 1000, 9));
     const QStringList names = {"text.txt", "small0.txt", "gone.txt", "random.bin", "small1.txt", "fifo",
@@ -246,7 +246,7 @@ TEST_F(ReadAhead, LargeFilesDeflatedBeforeTheirTurnLeaveTheArchiveAsItWas) {
     wrong[10] = 1000;      // big.bin
     wrong[13] = 10 << 20;  // empty.txt
     QList<Step> skipping = steps(names, 6);
-    skipping.removeAt(8);  // late.bin, started early, is never added
+    skipping.removeAt(8);  // late.bin, read ahead, is never added
     platform::ZipArchiveState::setReadAhead(0, size_t(128) << 20);
     const auto plainAll = write(QStringLiteral("plain.zip"), steps(names, 6), steps(names, 6));
     const auto plainSkipping = write(QStringLiteral("plain.zip"), steps(names, 6), skipping);
@@ -264,22 +264,16 @@ TEST_F(ReadAhead, LargeFilesDeflatedBeforeTheirTurnLeaveTheArchiveAsItWas) {
                 EXPECT_EQ(ahead.second, plain.second);
                 EXPECT_TRUE(ahead.first == plain.first) << "the archives differ";
                 EXPECT_LE(platform::DeflateAhead::PeakHeldEver(), bound);
-                // With a worker to spare, a large file was started early.
-                if (threads > 1)
-                    EXPECT_GT(platform::DeflateAhead::EarlyStartsEver(), size_t(0));
-                else
-                    EXPECT_EQ(platform::DeflateAhead::EarlyStartsEver(), size_t(0));
             }
         }
     }
     EXPECT_EQ(unzipTest(out + QStringLiteral("/ahead.zip")).rc, 0);
 }
 
-TEST_F(ReadAhead, LargeFilesStartedEarlyStayWithinTheBound) {
-    // Files large enough to start early but small enough to be held in
-    // memory, behind many small ones, with a slow writer: what the early
-    // files hold and what the files in their turn hold together stay
-    // within the bound.
+TEST_F(ReadAhead, LargeFilesHeldInMemoryStayWithinTheBound) {
+    // Large files small enough to be held in memory, behind many small
+    // ones, with a slow writer: what they hold and what the small files
+    // hold together stay within the bound.
     QStringList names;
     for (int i = 0; i < 30; ++i) {
         const QString name = QStringLiteral("r%1.bin").arg(i);
@@ -300,7 +294,6 @@ TEST_F(ReadAhead, LargeFilesStartedEarlyStayWithinTheBound) {
     const auto r = write(QStringLiteral("early.zip"), steps(names, 6), steps(names, 6), [](int) { ::usleep(3000); },
                          sizes);
     EXPECT_EQ(r.second, QList<int>(names.size(), 0));
-    EXPECT_GT(platform::DeflateAhead::EarlyStartsEver(), size_t(0));
     EXPECT_GT(platform::DeflateAhead::PeakHeldEver(), size_t(0));
     EXPECT_LE(platform::DeflateAhead::PeakHeldEver(), bound);
     EXPECT_EQ(unzipTest(out + QStringLiteral("/early.zip")).rc, 0);
