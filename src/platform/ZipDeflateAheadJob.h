@@ -18,9 +18,9 @@ constexpr size_t kIoBlock = size_t(1) << 20;
 // The read-ahead's lock is held for a few hundred instructions at a time, by
 // the writer and every worker. A thread that finds it taken spins a moment
 // before it sleeps: one that sleeps costs whoever unlocks next a system call
-// to wake it, and the writer unlocks it for every file. (Measured: without
-// the spinning every ZIP job was slower; bench/README.md, The read-ahead's
-// heuristics, each left out in turn: 2026-12-12.)
+// to wake it, and the writer unlocks it for every file. (Measured: level 6
+// and many small files were slower without the spinning; bench/README.md,
+// The read-ahead's heuristics, each left out in turn: 2026-12-12.)
 std::unique_lock<std::mutex> lockBriefly(std::mutex& m);
 
 // The most held at once and the spill files made by any read-ahead since

@@ -68,8 +68,9 @@ void DeflateAhead::givePiece(StoredPiece&& piece) {
 // Memory the writer gave back wakes the workers waiting for room once it
 // adds up to a few pieces: woken for every piece, they would mostly find too
 // little and wait again, and each wake costs the writer a system call.
-// (Measured: without the batch, level 0 was slower; bench/README.md, The
-// read-ahead's heuristics, each left out in turn: 2026-12-12.)
+// (Measured: level 0 and many small files were slower without the batch;
+// bench/README.md, The read-ahead's heuristics, each left out in turn:
+// 2026-12-12.)
 bool DeflateAhead::freedEnough(size_t bytes) {
     freedSinceWake_ += bytes;
     if (freedSinceWake_ < wakeBatch_)
