@@ -518,7 +518,9 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     // The source is opened first: a file that cannot be read leaves the archive untouched.
     // A file read ahead comes with what its worker found (its path was
     // mapped when it was queued); any other is mapped and read here.
-    std::unique_ptr<DeflatedFile> ahead = ahead_ ? ahead_->take(windowsPath, level, std::move(spent_)) : nullptr;
+    // The window stays live while the writer waits for a worker's file.
+    std::unique_ptr<DeflatedFile> ahead =
+        ahead_ ? ahead_->take(windowsPath, level, std::move(spent_), WhileAdding()) : nullptr;
     SourceFile src;
     struct stat st {};
     if (ahead) {
@@ -624,7 +626,7 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     } else if (ahead && ahead->stream) {
         // Kept as it is: the pieces are written as the worker reads them.
         StoredPiece piece;
-        while (ahead_->nextPiece(*ahead, &piece)) {
+        while (ahead_->nextPiece(*ahead, &piece, WhileAdding())) {
             put(piece.bytes.get(), piece.size);
             ahead_->givePiece(std::move(piece));
         }
@@ -637,7 +639,13 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
         for (size_t at = 0; at < data.size(); at += kIoBlock)
             put(data.data() + at, std::min(kIoBlock, data.size() - at));
     } else {
-        read = deflater_.run(src.fd, method, level, zip64, put);
+        // The window's events run between blocks read, not only between
+        // blocks written: a file that deflates to little writes seldom.
+        read = deflater_.run(src.fd, method, level, zip64, put, [&] {
+            if (whileAdding)
+                whileAdding();
+            return false;
+        });
         if (read.deflateFailed)
             failWriter(QStringLiteral("compression failed"));
     }

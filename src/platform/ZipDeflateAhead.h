@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstddef>
@@ -14,71 +15,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
-#include <zlib.h>
+#include "platform/ZipFileDeflater.h"
 
 namespace platform {
-
-// Reads an open file from its start to its end and deflates it as the
-// archive stores it (raw deflate, window 15, memory level 8, the default
-// strategy; level 0 keeps the bytes as they are), handing the output to a
-// sink. The writer and the read-ahead workers both use it, so an entry's
-// bytes never depend on which of them read the file.
-class FileDeflater {
-public:
-    FileDeflater() = default;
-    ~FileDeflater();
-    FileDeflater(const FileDeflater&) = delete;
-    FileDeflater& operator=(const FileDeflater&) = delete;
-
-    struct Result {
-        uLong crc = 0;
-        quint64 usize = 0;
-        quint64 csize = 0;
-        int readErrno = 0;   // the read that cut the file short; 0 when read to its end
-        bool gaveUp = false; // the sink or stop() ended it early, or zlib failed
-        bool deflateFailed = false;
-    };
-    // sink(data, n) returns false to give up (the result is then incomplete).
-    // stop(), when given, is asked between blocks. Raises out of memory when
-    // zlib cannot be set up.
-    Result run(int fd, int method, int level, bool zip64,
-               const std::function<bool(const unsigned char*, size_t)>& sink,
-               const std::function<bool()>& stop = {});
-
-    // How a file of this size is stored at a level, and whether its entry
-    // gets ZIP64 headers.
-    static int MethodFor(int level, qint64 size) { return (level == 0 || size == 0) ? 0 : Z_DEFLATED; }
-    static bool Zip64For(qint64 size) { return quint64(size) >= kZip64Threshold; }
-
-    // zlib's crc32 of the bytes, carried on from `crc`; where the processor
-    // multiplies without carries, large blocks are folded by that (about
-    // twice as fast).
-    static uLong Crc(uLong crc, const unsigned char* data, size_t n);
-
-    static constexpr quint64 kZip64Threshold = 0xF0000000ull;   // files this large get ZIP64 headers
-    static constexpr quint64 kPlainEntryLimit = 0xF8000000ull;  // an entry without them stops here
-
-private:
-    void ensure(int level);
-    z_stream z_{};
-    int level_ = -1;
-    std::vector<unsigned char> in_;
-    std::vector<unsigned char> out_;
-};
-
-// The opening of a source file as the archive does it: read-only, without
-// updating the access time where allowed, and without blocking (a FIFO in
-// the file's place must not wait for a writer).
-int OpenSourceFile(const QByteArray& encodedHostPath);
-
-// Tells the system that an open source file of this size is read from its
-// start to its end. A file within the first read-ahead the system makes of
-// any file comes in one read anyway, so it is spared the call (one system
-// call fewer for each small file).
-void AdviseSequentialRead(int fd, qint64 size);
 
 class DeflateAhead;
 
@@ -113,13 +56,23 @@ struct DeflatedFile {
 // memory held is bounded: the output of a file that could need more than a
 // quarter of the bound goes to a private file without a name in the spill
 // folder (the archive's own folder), and the bytes held there are bounded
-// too; where that cannot be made, the file is left to the writer, which
-// reads it itself while the workers go on with the files after it.
+// too, both by a fixed bound and by the room that folder has once what the
+// archive written there still needs is left free; where no such file can be
+// made, the output is held in memory if it fits the bound, or else the file
+// is left to the writer, which reads it itself while the workers go on with
+// the files after it.
+//
+// One thread, the writer, calls every member and owns every result taken;
+// the workers are this class's own.
 class DeflateAhead {
 public:
     DeflateAhead(size_t boundBytes, int threads, const QByteArray& spillFolder,
                  quint64 spillBound = quint64(4) << 30);
-    ~DeflateAhead();  // drops what is held and ends the workers
+    // Drops what is held, wakes every worker from whatever it waits for
+    // (a file being deflated is given up between blocks) and joins them. A
+    // result taken before and still held may outlive it: its stream then
+    // ends as given up.
+    ~DeflateAhead();
     DeflateAhead(const DeflateAhead&) = delete;
     DeflateAhead& operator=(const DeflateAhead&) = delete;
 
@@ -134,24 +87,29 @@ public:
     // to the writer.
     // `spent`: a file taken before and written, whose memory the workers use
     // again (the writer then spares itself freeing memory of their heaps).
-    std::unique_ptr<DeflatedFile> take(const QString& key, int level, std::unique_ptr<DeflatedFile> spent = nullptr);
+    // `whileWaiting`, when given, is called every few milliseconds while
+    // the file is not ready (the window's events run there); it must not
+    // call this object.
+    std::unique_ptr<DeflatedFile> take(const QString& key, int level, std::unique_ptr<DeflatedFile> spent = nullptr,
+                                       const std::function<void()>& whileWaiting = {});
     // Whether a file taken can be handed back as `spent`: one held in memory.
     static bool Reusable(const DeflatedFile& file);
     // Drops every queued file.
     void clear();
 
     // The next piece of a streamed file's bytes, in order, waiting until the
-    // worker has read it; false at the end of the file (its result is then
-    // set). The piece's memory is no longer counted against the bound.
-    bool nextPiece(DeflatedFile& file, StoredPiece* piece);
+    // worker has read it (calling `whileWaiting` as take() does); false at
+    // the end of the file (its result is then set). The piece's memory is no
+    // longer counted against the bound.
+    bool nextPiece(DeflatedFile& file, StoredPiece* piece, const std::function<void()>& whileWaiting = {});
     // Gives a piece's memory back for the next pieces.
     void givePiece(StoredPiece&& piece);
 
     // The most that any read-ahead held at once since the last reset; for tests.
     static size_t PeakHeldEver();
     static void ResetPeakHeldEver();
-    // How many files were started before their turn since the last reset; for tests.
-    static size_t EarlyStartsEver();
+    // How many outputs went to a spill file since the last reset; for tests.
+    static size_t SpillsEver();
 
 private:
     struct Job;
@@ -164,9 +122,12 @@ private:
         bool spill;
     };
     Reserve reserveFor(qint64 size) const;
-    // Whether the reserve fits its bound now; a file picked before its turn
-    // also within the share of such files.
-    bool fitsLocked(const Reserve& r, bool early) const;
+    // Whether the reserve fits its bound now.
+    bool fitsLocked(const Reserve& r) const;
+    // Whether a spill file of `need` bytes for `job` leaves the spill folder
+    // room for the other spill files and for what the archive gains until
+    // the job's output is written to it; `freeNow` is the folder's room.
+    bool spillRoomLocked(const Job& job, quint64 need, std::optional<quint64> freeNow) const;
     void dropLocked(const std::shared_ptr<Job>& job);
     void popFrontLocked(bool drop);
     void releaseLocked(Job& job);
@@ -174,6 +135,10 @@ private:
     void wakeStreamLocked(const std::shared_ptr<Job>& job);
     void givePieceLocked(StoredPiece&& piece);
     void stream(const std::shared_ptr<Job>& job, std::unique_ptr<DeflatedFile> out, int fd);
+    // The writer's wait on done_ until `ready()`, running `whileWaiting`
+    // between short timed waits (the lock is not held while it runs).
+    void writerWaitLocked(std::unique_lock<std::mutex>& lk, const std::function<bool()>& ready,
+                          const std::function<void()>& whileWaiting, const Job* awaited);
     friend struct DeflatedFile;
 
     const size_t bound_;
@@ -191,15 +156,45 @@ private:
     size_t pooled_ = 0;
     size_t pieceClass(size_t capacity) const { return capacity == piece_ ? 64 : size_t(std::countr_zero(capacity)); }
     quint64 spilled_ = 0;
+    // What the file in the writer's hands may still add to the archive.
+    quint64 writing_ = 0;
     // Small files' results given back by the writer, for the workers' next
-    // files.
+    // files (measured on many small files: bench/README.md, The
+    // read-ahead's heuristics, each left out in turn: 2026-12-12).
     static constexpr size_t kSpareMost = 32;
     static constexpr size_t kSpareLargest = size_t(64) << 10;
     std::vector<std::unique_ptr<DeflatedFile>> spare_;
     mutable std::mutex m_;
-    std::condition_variable wake_;    // workers: a job was queued, or the end
-    std::condition_variable room_;    // workers: room was freed
-    std::condition_variable done_;    // the writer: a job finished
+    // The condition variables. Every predicate below is changed under m_,
+    // and whoever changes it notifies after the change (under m_ or after
+    // unlocking it), so no wake is lost.
+    //
+    // wake_: idle workers in work() wait for `ending_ || pickLocked()` (a
+    //   file to start). Notified by enqueue() (files queued), by a worker
+    //   that picked a file while more hands are wanted (moreHandsLocked),
+    //   by take() when the writer's file is not yet picked, and by the
+    //   destructor (ending_).
+    std::condition_variable wake_;
+    // room_: workers wait for room shared with the others: in work() for
+    //   `ending_ || dropped || the job is the front || fitsLocked` (room to
+    //   deflate into), and in stream() for the shared piece bound, the job
+    //   becoming the writer's, dropped, abandoned or ending_ (their loops
+    //   test these after each wake). Notified (notify_all) whenever held_,
+    //   streamHeld_ or spilled_ fall while someone waits (take(), nextPiece()
+    //   by the wake batch, a dropped or abandoned job, finish()), when the
+    //   front of the queue changes (take(), nextPiece() of a file whose
+    //   worker may wait here), by clear() and by the destructor. The writer
+    //   notifies it before each of its own waits, so a worker that waits
+    //   here for room only the writer's file may take is never left asleep
+    //   while the writer waits for it.
+    std::condition_variable room_;
+    // done_: the writer waits in take() for its job's state to be Done,
+    //   Left or Streaming, and in nextPiece() for a piece or the stream's
+    //   end. Notified by a worker after each of these changes while
+    //   writerWaiting_ is set (which the writer sets under m_ before it
+    //   waits).
+    std::condition_variable done_;
+    // Each stream's own `room` (see DeflatedFile::Stream) is the fourth.
     int waitingForRoom_ = 0;
     size_t idleWorkers_ = 0;                   // workers waiting on wake_ for a job
     size_t workersLive_ = 0;                   // workers started and not ended
@@ -209,22 +204,15 @@ private:
     bool writerWaiting_ = false;
     const Job* awaited_ = nullptr;             // the file the writer waits for in take()
     std::deque<std::shared_ptr<Job>> queue_;   // not yet taken by the writer, in order
-    size_t next_ = 0;                          // every file before it was picked (later ones may be, early)
-    // Files to deflate of at least kEarlyMin bytes, largest first, that may
-    // be picked before their turn. What such files hold is bounded apart
-    // (a part of the memory and of the spill folder's bound), and they keep
-    // one worker free for the files in their order.
-    static constexpr size_t kEarlyMin = size_t(8) << 20;
-    std::vector<std::shared_ptr<Job>> large_;
+    size_t next_ = 0;                          // every file before it was picked
+    // Streamed files handed to the writer and not yet destroyed: the
+    // destructor ends their workers and unties them from this object.
+    std::vector<DeflatedFile*> handed_;
     const size_t threadCount_;                 // workers at most (started as files are queued)
-    size_t earlyActive_ = 0;
-    size_t earlyHeld_ = 0;
-    quint64 earlySpilled_ = 0;
-    size_t earlyBound() const { return (bound_ - jobLimit_) / 3 * 2; }
-    quint64 earlySpillBound() const { return spillBound_ / 4; }
     size_t held_ = 0;
     size_t streamHeld_ = 0;                    // of held_, the pieces of stored files
-    bool ending_ = false;
+    // Set under m_; read without it by a worker between blocks of a file.
+    std::atomic<bool> ending_{false};
     std::vector<std::thread> threads_;   // started as files are queued, up to threadCount_
     quint64 filesQueued_ = 0;
 };

@@ -5,9 +5,19 @@
 // and the memory held stays within its bound.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +27,7 @@
 #include "platform/ZipArchiveComponent.h"
 #include "platform/ZipArchiveState.h"
 #include "platform/ZipDeflateAhead.h"
+#include "support/SmallMount.h"
 
 using namespace ziptest;
 
@@ -220,11 +231,11 @@ TEST_F(ReadAhead, TheWritersFileIsReadToItsEndWhenItsWorkerWaitedForRoom) {
     EXPECT_EQ(unzipTest(out + QStringLiteral("/waited.zip")).rc, 0);
 }
 
-TEST_F(ReadAhead, LargeFilesDeflatedBeforeTheirTurnLeaveTheArchiveAsItWas) {
-    // The hint tells the files' sizes: the large ones are deflated first,
-    // wherever they stand in the list. Sizes that are wrong (a small file
-    // told as large, a large one as small, a missing file, a FIFO) change
-    // nothing either, and neither do files the writer passes over.
+TEST_F(ReadAhead, TheSizesToldLeaveTheArchiveAsItWas) {
+    // The hint tells the files' sizes (which bound what their spill files
+    // may take). Sizes that are wrong (a small file told as large, a large
+    // one as small, a missing file, a FIFO) change nothing, and neither do
+    // large files the writer passes over.
     put("late.bin", textBytes(12 * 1000 * 1000));
     put("later.bin", randomBytes(9 * 1000 * 1000, 9));
     const QStringList names = {"text.txt", "small0.txt", "gone.txt", "random.bin", "small1.txt", "fifo",
@@ -240,7 +251,7 @@ TEST_F(ReadAhead, LargeFilesDeflatedBeforeTheirTurnLeaveTheArchiveAsItWas) {
     wrong[10] = 1000;      // big.bin
     wrong[13] = 10 << 20;  // empty.txt
     QList<Step> skipping = steps(names, 6);
-    skipping.removeAt(8);  // late.bin, started early, is never added
+    skipping.removeAt(8);  // late.bin, read ahead, is never added
     platform::ZipArchiveState::setReadAhead(0, size_t(128) << 20);
     const auto plainAll = write(QStringLiteral("plain.zip"), steps(names, 6), steps(names, 6));
     const auto plainSkipping = write(QStringLiteral("plain.zip"), steps(names, 6), skipping);
@@ -258,22 +269,16 @@ TEST_F(ReadAhead, LargeFilesDeflatedBeforeTheirTurnLeaveTheArchiveAsItWas) {
                 EXPECT_EQ(ahead.second, plain.second);
                 EXPECT_TRUE(ahead.first == plain.first) << "the archives differ";
                 EXPECT_LE(platform::DeflateAhead::PeakHeldEver(), bound);
-                // With a worker to spare, a large file was started early.
-                if (threads > 1)
-                    EXPECT_GT(platform::DeflateAhead::EarlyStartsEver(), size_t(0));
-                else
-                    EXPECT_EQ(platform::DeflateAhead::EarlyStartsEver(), size_t(0));
             }
         }
     }
     EXPECT_EQ(unzipTest(out + QStringLiteral("/ahead.zip")).rc, 0);
 }
 
-TEST_F(ReadAhead, LargeFilesStartedEarlyStayWithinTheBound) {
-    // Files large enough to start early but small enough to be held in
-    // memory, behind many small ones, with a slow writer: what the early
-    // files hold and what the files in their turn hold together stay
-    // within the bound.
+TEST_F(ReadAhead, LargeFilesHeldInMemoryStayWithinTheBound) {
+    // Large files small enough to be held in memory, behind many small
+    // ones, with a slow writer: what they hold and what the small files
+    // hold together stay within the bound.
     QStringList names;
     for (int i = 0; i < 30; ++i) {
         const QString name = QStringLiteral("r%1.bin").arg(i);
@@ -294,7 +299,6 @@ TEST_F(ReadAhead, LargeFilesStartedEarlyStayWithinTheBound) {
     const auto r = write(QStringLiteral("early.zip"), steps(names, 6), steps(names, 6), [](int) { ::usleep(3000); },
                          sizes);
     EXPECT_EQ(r.second, QList<int>(names.size(), 0));
-    EXPECT_GT(platform::DeflateAhead::EarlyStartsEver(), size_t(0));
     EXPECT_GT(platform::DeflateAhead::PeakHeldEver(), size_t(0));
     EXPECT_LE(platform::DeflateAhead::PeakHeldEver(), bound);
     EXPECT_EQ(unzipTest(out + QStringLiteral("/early.zip")).rc, 0);
@@ -325,4 +329,164 @@ TEST(FileDeflaterCrc, IsZlibsCrc32ForEveryLengthAndAlignment) {
     for (const QByteArray& b : {zeros, ones})
         EXPECT_EQ(platform::FileDeflater::Crc(zero, reinterpret_cast<const unsigned char*>(b.constData()), size_t(b.size())),
                   crc32_z(zero, reinterpret_cast<const unsigned char*>(b.constData()), size_t(b.size())));
+}
+
+namespace {
+
+// Ends the test program when `body` has not returned within a generous time:
+// a wait that never ends fails the test instead of hanging it.
+void returnsAtAll(const char* what, const std::function<void()>& body) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool returned = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lk(m);
+        if (!cv.wait_for(lk, std::chrono::minutes(2), [&] { return returned; })) {
+            std::fprintf(stderr, "%s: did not return\n", what);
+            std::abort();
+        }
+    });
+    body();
+    {
+        const std::lock_guard<std::mutex> lk(m);
+        returned = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+}
+
+}  // namespace
+
+TEST_F(ReadAhead, TheWindowsEventsRunWhileTheWriterWaitsForAWorkersFile) {
+    // A file that takes its worker a while (level 9 of bytes that do not
+    // compress, larger than the bound, so it goes to a spill file): the
+    // writer waits for it in take(), and a timer, a queued call and the
+    // callback given run all the while, before the file is ready.
+    put("slow.bin", randomBytes(24 << 20, 41));
+    platform::DeflateAhead ahead(size_t(4) << 20, 1, QFile::encodeName(out));
+    ahead.enqueue({{QStringLiteral("slow"), QFile::encodeName(src + QStringLiteral("/slow.bin"))}}, 9);
+    bool inTake = true;
+    int ticksInTake = 0;
+    int callbacks = 0;
+    bool stopSeen = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticksInTake += inTake ? 1 : 0; });
+    timer.start(1);
+    QTimer::singleShot(0, [&] { stopSeen = inTake; });
+    const auto file = ahead.take(QStringLiteral("slow"), 9, nullptr, [&] {
+        ++callbacks;
+        QCoreApplication::processEvents();
+    });
+    inTake = false;
+    timer.stop();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->result.usize, quint64(24 << 20));
+    EXPECT_FALSE(file->result.gaveUp);
+    EXPECT_GT(callbacks, 0);
+    EXPECT_GT(ticksInTake, 0) << "the timer did not fire while the writer waited";
+    EXPECT_TRUE(stopSeen) << "the queued call did not run while the writer waited";
+}
+
+TEST_F(ReadAhead, TheWritersOwnReadRunsTheEventsBetweenBlocksRead) {
+    // Without the read-ahead the writer deflates the file itself: a file
+    // that deflates to almost nothing (zeros) writes once or twice, yet the
+    // callback still runs for the blocks read.
+    const QString zeros = src + QStringLiteral("/zeros.bin");
+    {
+        QFile f(zeros);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(64) << 20));
+    }
+    int calls = 0;
+    platform::ZipArchiveComponent::SetWhileAdding([&] { ++calls; });
+    platform::ZipArchiveState::setReadAhead(0, size_t(128) << 20);
+    const auto r = write(QStringLiteral("zeros.zip"), {}, steps({"zeros.bin"}, 9));
+    platform::ZipArchiveComponent::SetWhileAdding({});
+    EXPECT_EQ(r.second, QList<int>{0});
+    EXPECT_GE(calls, 32) << calls;
+}
+
+TEST_F(ReadAhead, EndsAtOnceWithFilesMidWay) {
+    // A large file kept as it is (its worker parks once it has read a few
+    // pieces ahead of the writer) and a large file being deflated, while
+    // the read-ahead is destroyed: taken or not, whatever the writer took
+    // of the stored one, every worker's wait ends and the destructor
+    // returns. A result the writer still holds is then untied from it.
+    const QString stored = src + QStringLiteral("/stored.bin");
+    {
+        QFile f(stored);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(64) << 20));  // sparse: quick to make and to read
+    }
+    put("deflated.bin", randomBytes(24 << 20, 42));
+    struct Case {
+        const char* what;
+        bool takeStored;
+        int piecesRead;
+    };
+    for (const Case& c : {Case{"nothing taken", false, 0}, Case{"the stored file taken, none of it read", true, 0},
+                          Case{"the stored file taken, a piece read", true, 1},
+                          Case{"the stored file taken, some pieces read", true, 3}}) {
+        SCOPED_TRACE(c.what);
+        auto ahead = std::make_unique<platform::DeflateAhead>(size_t(4) << 20, 2, QFile::encodeName(out));
+        ahead->enqueue({{QStringLiteral("stored"), QFile::encodeName(stored)}}, 0);
+        ahead->enqueue({{QStringLiteral("deflated"), QFile::encodeName(src + QStringLiteral("/deflated.bin"))}}, 9,
+                       {qint64(24) << 20});
+        std::unique_ptr<platform::DeflatedFile> held;
+        if (c.takeStored) {
+            held = ahead->take(QStringLiteral("stored"), 0);
+            ASSERT_TRUE(held && held->stream);
+            platform::StoredPiece piece;
+            for (int i = 0; i < c.piecesRead; ++i) {
+                ASSERT_TRUE(ahead->nextPiece(*held, &piece));
+                ahead->givePiece(std::move(piece));
+            }
+        } else {
+            ::usleep(50000);  // the workers at work
+        }
+        returnsAtAll(c.what, [&] { ahead.reset(); });
+        if (held) {
+            EXPECT_EQ(held->owner, nullptr);
+        }
+        held.reset();
+    }
+}
+
+TEST_F(ReadAhead, SpillFilesLeaveTheArchiveTheRoomItNeeds) {
+    // The archive's folder has room for the archive but not for it and a
+    // large file's output beside it: that output is held in memory (a
+    // large bound) or the file left to the writer (a small one), and the
+    // archive is written whole, as without the read-ahead. With room to
+    // spare, spill files are used as ever.
+    const QString small = out + QStringLiteral("/small");
+    testenv::SmallMount mount(small, "size=90m");
+    if (!mount.ok())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (root only)";
+    put("a.bin", randomBytes(30 << 20, 51));
+    put("b.bin", randomBytes(40 << 20, 52));
+    put("c.bin", textBytes(3 << 20));
+    const QStringList names = {"c.bin", "a.bin", "b.bin", "one.txt"};
+    QList<qint64> sizes;
+    for (const QString& n : names)
+        sizes << QFileInfo(src + QLatin1Char('/') + n).size();
+    platform::ZipArchiveState::setReadAhead(0, size_t(128) << 20);
+    const auto plain = write(QStringLiteral("plain.zip"), steps(names, 6), steps(names, 6), {}, sizes);
+    const QString normal = out;
+    for (const auto& [folder, bound, spills] :
+         {std::tuple{small, size_t(128) << 20, false}, std::tuple{small, size_t(8) << 20, false},
+          std::tuple{normal, size_t(8) << 20, true}}) {
+        SCOPED_TRACE((folder == small ? "90 MB folder, bound " : "roomy folder, bound ") + std::to_string(bound));
+        out = folder;
+        platform::ZipArchiveState::setReadAhead(3, bound);
+        platform::DeflateAhead::ResetPeakHeldEver();
+        const auto ahead = write(QStringLiteral("ahead.zip"), steps(names, 6), steps(names, 6), {}, sizes);
+        out = normal;
+        EXPECT_EQ(ahead.second, QList<int>(names.size(), 0));
+        EXPECT_TRUE(ahead.first == plain.first) << "the archives differ";
+        EXPECT_LE(platform::DeflateAhead::PeakHeldEver(), bound);
+        if (spills) {
+            EXPECT_GT(platform::DeflateAhead::SpillsEver(), size_t(0));
+        }
+        QFile::remove(folder + QStringLiteral("/ahead.zip"));
+    }
 }
