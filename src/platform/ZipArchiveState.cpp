@@ -288,6 +288,11 @@ int ZipArchiveState::earlierSameName(int index) const {
     return it != earlierSameName_.end() && it->first == index ? it->second : -1;
 }
 
+const std::function<void()>& ZipArchiveState::waitHook() const {
+    static const std::function<void()> none;
+    return WhileAdding() ? waitHook_ : none;
+}
+
 std::function<void()>& ZipArchiveState::WhileAdding() {
     static std::function<void()> callback;
     return callback;
@@ -519,8 +524,11 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     // A file read ahead comes with what its worker found (its path was
     // mapped when it was queued); any other is mapped and read here.
     // The window stays live while the writer waits for a worker's file.
+    waitSession_ = session_;
     std::unique_ptr<DeflatedFile> ahead =
-        ahead_ ? ahead_->take(windowsPath, level, std::move(spent_), WhileAdding()) : nullptr;
+        ahead_ ? ahead_->take(windowsPath, level, std::move(spent_), waitHook()) : nullptr;
+    if (session_ != waitSession_)
+        raiseFor(vb::errPathFileAccess, windowsPath, QStringLiteral("the archive was closed while the file was stored"));
     SourceFile src;
     struct stat st {};
     if (ahead) {
@@ -592,13 +600,18 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
                       ZipEntryBytes::CanWritePast(writer_, writerIo_->writingStream());
     dataAdded_ += quint64(st.st_size);
     const std::function<void()>& whileAdding = WhileAdding();
+    // The archive closed meanwhile (from the events, here or while the
+    // writer waited for a piece) has cut this entry off there.
+    auto requireEntry = [&] {
+        if (!entryOpen_)
+            raiseFor(vb::errPathFileAccess, windowsPath,
+                     QStringLiteral("the archive was closed while the file was stored"));
+    };
     auto put = [&](const unsigned char* data, size_t n) {
         if (whileAdding) {
+            requireEntry();
             whileAdding();
-            // The archive was closed meanwhile, and this entry cut off there.
-            if (!entryOpen_)
-                raiseFor(vb::errPathFileAccess, windowsPath,
-                         QStringLiteral("the archive was closed while the file was stored"));
+            requireEntry();
         }
         if (past) {
             if (!writerIo_->writeThrough(data, n))
@@ -626,7 +639,7 @@ void ZipArchiveState::addFile(const QString& windowsPath, int level, bool storeP
     } else if (ahead && ahead->stream) {
         // Kept as it is: the pieces are written as the worker reads them.
         StoredPiece piece;
-        while (ahead_->nextPiece(*ahead, &piece, WhileAdding())) {
+        while (ahead_->nextPiece(*ahead, &piece, waitHook())) {
             put(piece.bytes.get(), piece.size);
             ahead_->givePiece(std::move(piece));
         }

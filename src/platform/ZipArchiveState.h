@@ -94,6 +94,16 @@ private:
     dev_t selfDev_ = 0;
     ino_t selfIno_ = 0;
     quint64 session_ = 1;
+    // What runs while the writer waits for a worker's file: the events of
+    // WhileAdding(), as long as the archive it waits for is still open (a
+    // handler that closed it gets no more calls).
+    quint64 waitSession_ = 0;
+    const std::function<void()> waitHook_ = [this] {
+        if (session_ == waitSession_)
+            if (const std::function<void()>& f = WhileAdding())
+                f();
+    };
+    const std::function<void()>& waitHook() const;
     QString windowsPath_;
     QString hostPath_;
     QByteArray comment_;

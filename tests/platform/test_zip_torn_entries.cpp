@@ -6,7 +6,9 @@
 // left.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QMap>
 #include <QJsonArray>
 #include <QSet>
 
@@ -18,6 +20,7 @@
 #include <memory>
 
 #include "ZipTestSupport.h"
+#include "run/RunHooks.h"
 #include "platform/Paths.h"
 #include "platform/ZipArchiveComponent.h"
 #include "platform/ZipArchiveState.h"
@@ -73,8 +76,7 @@ protected:
     QString src, out;
 };
 
-// The file is changed once its first block was handed to the archive: it
-// shrinks, grows, or is written over with other bytes of the same length
+// The file is changed while it is being read: it shrinks, grows, or is written over with other bytes of the same length
 // and a new modification time. Whoever read it (the writer itself, or a
 // worker ahead of it, into memory or a file of its own), the archive holds
 // the files before and after it whole and nothing of it; the add says why.
@@ -111,38 +113,61 @@ TEST_F(TornEntries, AFileThatChangesWhileStoredIsLeftOut) {
                 platform::ZipArchiveState::setReadAhead(mode.threads, mode.bound);
                 const QString zipPath = out + QStringLiteral("/changed.zip");
                 QString description;
+                bool stored = false;
                 {
                     platform::ZipArchiveComponent zip;
                     zip.Create(win(zipPath));
                     zip.Files().Prefetch({win(before), win(big), win(after)}, level);
                     zip.Files().AddFileByName(win(before), level, true, true);
                     bool changed = false;
+                    // Changed once it is being read (by the writer, or by a
+                    // worker while the writer waits for it).
                     platform::ZipArchiveComponent::SetWhileAdding([&] {
-                        if (!changed) {
+                        if (!changed && !runhooks::OpenForReading(QByteArrayLiteral("/big.bin")).isEmpty()) {
                             changed = true;
                             change.change(big);
                         }
                     });
-                    description = expectVbError(vb::errPathFileAccess,
-                                                [&] { zip.Files().AddFileByName(win(big), level, true, true); });
+                    try {
+                        zip.Files().AddFileByName(win(big), level, true, true);
+                        stored = true;
+                    } catch (const vb::VbError& e) {
+                        EXPECT_EQ(e.number(), vb::errPathFileAccess);
+                        description = e.description();
+                    }
                     platform::ZipArchiveComponent::SetWhileAdding({});
                     EXPECT_TRUE(changed);
                     zip.Files().AddFileByName(win(after), level, true, true);
-                    EXPECT_EQ(zip.Files().Count(), 2);
+                    EXPECT_EQ(zip.Files().Count(), stored ? 3 : 2);
                     zip.Close();
                 }
-                EXPECT_TRUE(description.startsWith(QStringLiteral("The file changed while it was read")))
-                    << description.toStdString();
-                EXPECT_EQ(wholeEntries(zipPath), (QSet<QString>{QStringLiteral("before.txt"), QStringLiteral("after.txt")}));
+                const QJsonObject read = pythonRead(zipPath);
+                EXPECT_TRUE(read.value(QStringLiteral("testzip")).isNull()) << "a damaged entry";
+                EXPECT_EQ(unzipTest(zipPath).rc, 0);
+                QMap<QString, QString> sha;
+                for (const QJsonValue& v : read.value(QStringLiteral("entries")).toArray())
+                    sha[v.toObject().value(QStringLiteral("name")).toString().section(QLatin1Char('/'), -1)] =
+                        v.toObject().value(QStringLiteral("sha")).toString();
+                EXPECT_TRUE(sha.contains(QStringLiteral("before.txt")) && sha.contains(QStringLiteral("after.txt")));
+                if (stored) {
+                    // A worker that lets the file go before it has read any
+                    // of it leaves it to the writer, which reads it as it is
+                    // now: the entry is then the new version, whole. The
+                    // writer itself never gets that far.
+                    EXPECT_NE(mode.threads, 0);
+                    EXPECT_EQ(sha.value(QStringLiteral("big.bin")),
+                              QString::fromLatin1(QCryptographicHash::hash(testenv::readFile(big), QCryptographicHash::Sha256).toHex()))
+                        << "a torn entry";
+                } else {
+                    EXPECT_TRUE(description.startsWith(QStringLiteral("The file changed while it was read")))
+                        << description.toStdString();
+                    EXPECT_FALSE(sha.contains(QStringLiteral("big.bin")));
+                }
             }
         }
     }
 }
 
-// The archive's owner lets it go (closed, or the object destroyed, as an
-// exit would) from what runs between the blocks of a large file: the file's
-// entry is cut off and the archive keeps the entries before it, whole; the
-// add that was at work ends with an error.
 TEST_F(TornEntries, AnArchiveLetGoWhileAFileIsStoredKeepsOnlyWholeEntries) {
     const QString first = put(QStringLiteral("first.txt"), textBytes(5000));
     const QString big = put(QStringLiteral("big.bin"), randomBytes(kBigSize, 3));
