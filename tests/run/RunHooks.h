@@ -14,6 +14,9 @@
 
 #include <functional>
 
+#include "ZipRunFixture.h"
+#include "platform/ZipArchiveState.h"
+
 namespace runhooks {
 
 // The host path of a file this process has open for reading only (as the
@@ -72,6 +75,24 @@ private:
     std::function<void(const QString&)> act_;
     QTimer timer_;
     bool acted_ = false;
+};
+
+// A ZIP run that reads its files itself, not ahead on workers: what a test
+// does while a file is open for reading happens while the run stores it.
+class RunReadsItselfTest : public ziprun::ZipRunTest {
+protected:
+    void SetUp() override {
+        ZipRunTest::SetUp();
+        threads_ = platform::ZipArchiveState::readAheadThreads();
+        platform::ZipArchiveState::setReadAhead(0, size_t(128) << 20);
+    }
+    void TearDown() override {
+        platform::ZipArchiveState::setReadAhead(threads_, size_t(128) << 20);
+        ZipRunTest::TearDown();
+    }
+
+private:
+    int threads_ = 0;
 };
 
 }  // namespace runhooks

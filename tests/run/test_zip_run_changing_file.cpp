@@ -13,19 +13,8 @@ using namespace ziprun;
 
 namespace {
 
-class ChangingFileRun : public ZipRunTest {
+class ChangingFileRun : public runhooks::RunReadsItselfTest {
 protected:
-    void SetUp() override {
-        ZipRunTest::SetUp();
-        threads = platform::ZipArchiveState::readAheadThreads();
-        // The file is changed while the run itself reads it.
-        platform::ZipArchiveState::setReadAhead(0, size_t(128) << 20);
-    }
-    void TearDown() override {
-        platform::ZipArchiveState::setReadAhead(threads, size_t(128) << 20);
-        ZipRunTest::TearDown();
-    }
-
     // Every entry of every archive at the destination by the last part of
     // its name, once each archive was found whole.
     QMap<QString, QByteArray> Stored() const {
@@ -40,7 +29,6 @@ protected:
         return stored;
     }
 
-    int threads = 0;
 };
 
 // The file shrinks once the run has begun to read it: a file of its own, or

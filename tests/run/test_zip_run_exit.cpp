@@ -26,19 +26,8 @@ const ExitWay kExitWays[] = {
     {"window closed", [](frmMain_BackUp& f) { f.close(); }},
 };
 
-class ExitDuringRun : public ZipRunTest, public ::testing::WithParamInterface<ExitWay> {
+class ExitDuringRun : public runhooks::RunReadsItselfTest, public ::testing::WithParamInterface<ExitWay> {
 protected:
-    void SetUp() override {
-        ZipRunTest::SetUp();
-        threads = platform::ZipArchiveState::readAheadThreads();
-        // The file being stored is the one the run reads itself.
-        platform::ZipArchiveState::setReadAhead(0, size_t(128) << 20);
-    }
-    void TearDown() override {
-        platform::ZipArchiveState::setReadAhead(threads, size_t(128) << 20);
-        ZipRunTest::TearDown();
-    }
-
     // The runs' own working folders in the temporary folder.
     QStringList StagingFolders() const {
         return QDir(temp).entryList({QStringLiteral(".vaultora-run-*")},
@@ -53,7 +42,6 @@ protected:
         return files;
     }
 
-    int threads = 0;
 };
 
 TEST_P(ExitDuringRun, EndsTheProgramOnceTheRunHasRolledBack) {
