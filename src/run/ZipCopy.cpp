@@ -516,6 +516,28 @@ void frmMain_BackUp::KeepUnfinishedVolume() {
     if (ZipArchive)
         ZipArchive->Close();
     vb::Close(LogFileNo);
+    // An encrypting profile keeps no unencrypted copy: the volume is
+    // encrypted first, as its delivery would have done, or not kept at all.
+    if (chkEncrypt->Value() == 1 && !ArchiveTempPath.endsWith(QStringLiteral(".cry"), Qt::CaseInsensitive)) {
+        const QString clear = ArchiveTempPath;
+        const QString cry = clear + QStringLiteral(".cry");
+        bool ok = false;
+        vb::Quiet([&] {
+            NoteWorkFile(cry);
+            platform::PreparePrivateFile(platform::HostPathOrRaise(cry), true);
+            clsBlowfish cypher;
+            ok = cypher.EncryptFile(clear, cry, true, ArchiveKey(), false);
+        });
+        vb::Quiet([&] { platform::RemoveHostFile(platform::HostPathOrRaise(clear), true); });
+        if (!ok) {
+            WriteErrorLog(false, ProgramName, QStringLiteral("Zip_Copy"), 10, vb::errPathFileAccess,
+                          QStringLiteral("The archive that reached no destination could not be encrypted, and no "
+                                         "unencrypted copy is kept: ") +
+                              sParseFile(clear));
+            return;
+        }
+        ArchiveTempPath = cry;
+    }
     const QString kept = KeepUndelivered(txtPathTemp->Text(), ArchiveTempPath, ArchiveLogPath);
     if (!kept.isEmpty())
         WriteErrorLog(false, ProgramName, QStringLiteral("Zip_Copy"), 10, 0,

@@ -263,41 +263,60 @@ TEST_F(ProcessFaults, ARunEndedEarlyKeepsTheEarlierBackup) {
 // journal go, the earlier backup stays, and the exit status and standard
 // error say why.
 TEST_F(ProcessFaults, AFullDestinationKeepsTheUnfinishedVolumeAndTheEarlierBackup) {
-    // Room for two volumes and a little: the third does not fit.
-    testenv::SmallMount small(dest, "size=2500k");
-    if (!small.ok())
-        GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs root)";
-    const QString earlier = dest + QStringLiteral("/P_BackUp_d20000101__1.zip");
-    testenv::writeFile(earlier, QByteArray("earlier backup"));
-    const struct timespec longAgo[2] = {{946684800, 0}, {946684800, 0}};
-    ::utimensat(AT_FDCWD, QFile::encodeName(earlier).constData(), longAgo, 0);
-    f().chkDeleteArchive->setValue(1);
-    f().txtDeleteArchive->setText(QStringLiteral("1"));
-    f().chkMaxZIPsize->setValue(1);
-    f().txtMaxZIPsize->setText(QStringLiteral("1"));
-    for (int i = 0; i < 30; ++i)
-        WriteSource(QStringLiteral("part%1.bin").arg(i, 2, 10, QLatin1Char('0')), Incompressible(100 * 1024, quint32(i + 3)));
-    AddSource(Win(src) + QStringLiteral("\\*.*"));
-    Save_Settings();
+    for (const bool encrypt : {false, true}) {
+        SCOPED_TRACE(encrypt ? "encrypted" : "plain");
+        SetUp();
+        {
+            // Room for two volumes and a little: the third does not fit.
+            testenv::SmallMount small(dest, "size=2500k");
+            if (!small.ok())
+                GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs root)";
+            const QString earlier = dest + QStringLiteral("/P_BackUp_d20000101__1.zip");
+            testenv::writeFile(earlier, QByteArray("earlier backup"));
+            const struct timespec longAgo[2] = {{946684800, 0}, {946684800, 0}};
+            ::utimensat(AT_FDCWD, QFile::encodeName(earlier).constData(), longAgo, 0);
+            f().chkDeleteArchive->setValue(1);
+            f().txtDeleteArchive->setText(QStringLiteral("1"));
+            f().chkMaxZIPsize->setValue(1);
+            f().txtMaxZIPsize->setText(QStringLiteral("1"));
+            f().chkEncrypt->setValue(encrypt ? 1 : 0);
+            f().txtEncryptPassword->setText(QStringLiteral("secret"));
+            for (int i = 0; i < 30; ++i)
+                WriteSource(QStringLiteral("part%1.bin").arg(i, 2, 10, QLatin1Char('0')),
+                            Incompressible(100 * 1024, quint32(i + 3)));
+            AddSource(Win(src) + QStringLiteral("\\*.*"));
+            Save_Settings();
 
-    RunToTheEnd(120000, 1);
-    const QString said = QString::fromLocal8Bit(program.readAll());
-    EXPECT_EQ(testenv::readFile(earlier), QByteArray("earlier backup"));
-    EXPECT_EQ(FilesIn(dest, QStringLiteral("P_BackUp_d2000*")).size(), 1);
-    for (const QString& name : FilesIn(dest, QStringLiteral("*.zip"))) {
-        if (name != QFileInfo(earlier).fileName()) {
-            EXPECT_TRUE(UnzipTestPasses(dest + QLatin1Char('/') + name)) << name.toStdString();
+            RunToTheEnd(120000, 1);
+            const QString said = QString::fromLocal8Bit(program.readAll());
+            EXPECT_EQ(testenv::readFile(earlier), QByteArray("earlier backup"));
+            EXPECT_EQ(FilesIn(dest, QStringLiteral("P_BackUp_d2000*")).size(), 1);
+            for (const QString& name : FilesIn(dest, QStringLiteral("*.zip"))) {
+                if (name != QFileInfo(earlier).fileName()) {
+                    EXPECT_TRUE(UnzipTestPasses(dest + QLatin1Char('/') + name)) << name.toStdString();
+                }
+            }
+            EXPECT_TRUE(StagingFolders().isEmpty());
+            EXPECT_TRUE(QDir(platform::WorkJournal::Folder()).entryList(QDir::Files).isEmpty());
+            const QStringList kept =
+                QDir(temp + QStringLiteral("/undelivered")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            ASSERT_EQ(kept.size(), 1) << said.toStdString();
+            const QString keptIn = temp + QStringLiteral("/undelivered/") + kept[0];
+            const QStringList zips = FilesIn(keptIn, QStringLiteral("*.zip"));
+            if (encrypt) {
+                // Encrypted as its delivery would have done: no clear copy.
+                EXPECT_TRUE(zips.isEmpty()) << FilesIn(keptIn).join(' ').toStdString();
+                const QStringList cry = FilesIn(keptIn, QStringLiteral("*.zip.cry"));
+                ASSERT_EQ(cry.size(), 1) << FilesIn(keptIn).join(' ').toStdString();
+                EXPECT_FALSE(testenv::readFile(keptIn + QLatin1Char('/') + cry[0]).startsWith("PK"));
+            } else {
+                ASSERT_EQ(zips.size(), 1);
+                EXPECT_TRUE(UnzipTestPasses(keptIn + QLatin1Char('/') + zips[0]));
+            }
+            EXPECT_TRUE(said.contains(QStringLiteral("is kept in"))) << said.toStdString();
         }
+        TearDown();
     }
-    EXPECT_TRUE(StagingFolders().isEmpty());
-    EXPECT_TRUE(QDir(platform::WorkJournal::Folder()).entryList(QDir::Files).isEmpty());
-    const QStringList kept = QDir(temp + QStringLiteral("/undelivered")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    ASSERT_EQ(kept.size(), 1) << said.toStdString();
-    const QString keptIn = temp + QStringLiteral("/undelivered/") + kept[0];
-    const QStringList zips = FilesIn(keptIn, QStringLiteral("*.zip"));
-    ASSERT_EQ(zips.size(), 1);
-    EXPECT_TRUE(UnzipTestPasses(keptIn + QLatin1Char('/') + zips[0]));
-    EXPECT_TRUE(said.contains(QStringLiteral("is kept in"))) << said.toStdString();
 }
 
 TEST_F(ProcessFaults, GarbageAtTheStartGivesAClearErrorAndNoCrash) {
