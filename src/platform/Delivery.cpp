@@ -82,12 +82,34 @@ FileIdentity IdentityOf(const QString& hostPath) {
     return id;
 }
 
-bool FolderDevice(const QString& hostPath, dev_t* device) {
-    struct stat st {};
-    if (::stat(enc(hostPath).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+namespace {
+// The device of the folder's file system; false when the folder is not there
+// (or its path cannot be mapped).
+bool folderDevice(const QString& windowsPath, dev_t* device) {
+    try {
+        struct stat st {};
+        if (::stat(enc(HostPathOrRaise(windowsPath)).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+        *device = st.st_dev;
+        return true;
+    } catch (const vb::VbError&) {
         return false;
-    *device = st.st_dev;
-    return true;
+    }
+}
+}  // namespace
+
+void FolderMedium::note(const QString& windowsPath) {
+    windowsPath_ = windowsPath;
+    known_ = folderDevice(windowsPath_, &device_);
+}
+
+FolderMedium::Now FolderMedium::now() const {
+    if (!known_)
+        return Now::Same;
+    dev_t device = 0;
+    if (!folderDevice(windowsPath_, &device))
+        return Now::Gone;
+    return device == device_ ? Now::Same : Now::Elsewhere;
 }
 
 void SyncHostFile(const QString& hostPath) { syncPath(hostPath, O_RDONLY | O_NOFOLLOW, true); }

@@ -24,12 +24,25 @@ struct FileIdentity {
 };
 FileIdentity IdentityOf(const QString& hostPath);   // not known when missing (links are not followed)
 
-// The device of the file system that holds the folder `hostPath` (links
-// followed, as the run writes there); false when the folder is not there.
-// A destination whose device changes during a run is not the one the run
-// began with: its medium was removed or unmounted (a mount point left as a
-// plain folder of the disk below it).
-bool FolderDevice(const QString& hostPath, dev_t* device);
+// The file system a folder was on when it was noted (links followed, as a
+// run writes there). A folder of a run that is no longer on it is not the
+// one the run began with: its medium was removed or unmounted (a mount point
+// left as a plain folder of the disk below it).
+class FolderMedium {
+public:
+    enum class Now { Same, Elsewhere, Gone };
+    // Notes the file system of the folder `windowsPath` (mapped again each
+    // time it is looked at); a folder that is not there now is not watched.
+    void note(const QString& windowsPath);
+    void forget() { known_ = false; }
+    // Where the folder is now: Same while it is not watched.
+    Now now() const;
+
+private:
+    QString windowsPath_;
+    dev_t device_ = 0;
+    bool known_ = false;
+};
 
 // Writes the file's data (fdatasync) and the folder's entries (fsync) to the
 // medium.

@@ -242,7 +242,7 @@ void frmMain_BackUp::cmdBackUpNow() {
             ZipArchive = std::make_unique<platform::ZipArchiveComponent>();
             Status(105);
             h.Erl = 27;
-            destinationKnown_ = false;
+            destinationMedium_.forget();
             const bool opened = Open_Zip(false);
             NoteDestinationMedium();
             if (!opened) {
@@ -589,8 +589,6 @@ QString frmMain_BackUp::NothingStoredNote() const {
         .replace(QLatin1String("%2"), QString::number(runUnchanged_));
 }
 
-// The closing phase of every run. Each step that fails is logged and the
-// phase goes on with the next one, so a run always ends here once.
 // The program ends in the middle of the run (or right after its commit): an
 // unfinished volume that holds what the run stored is kept below
 // "undelivered", and everything else the run made goes.
@@ -607,6 +605,8 @@ void frmMain_BackUp::EndRunEarly(bool keepVolume) {
     txn_.abandon();
 }
 
+// The closing phase of every run. Each step that fails is logged and the
+// phase goes on with the next one, so a run always ends here once.
 void frmMain_BackUp::CloseRun() {
     vb::Handler h(QStringLiteral("cmdBackUpNow"));
     SetRunRollBack({});

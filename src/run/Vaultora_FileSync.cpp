@@ -123,8 +123,7 @@ bool Attempt(const QString& label, int erl, const QString& what, F&& step) {
 // synchronisation is not done.
 struct Media {
     QString folders[2];   // Windows paths
-    dev_t devices[2] = {0, 0};
-    bool known[2] = {false, false};
+    platform::FolderMedium media[2];
     bool gone = false;
 };
 Media g_media;
@@ -134,9 +133,7 @@ void NoteMedia(const QString& source, const QString& destination) {
     g_media.folders[0] = source;
     g_media.folders[1] = destination;
     for (int i = 0; i < 2; ++i)
-        vb::Quiet([&] {
-            g_media.known[i] = platform::FolderDevice(platform::HostPathOrRaise(g_media.folders[i]), &g_media.devices[i]);
-        });
+        g_media.media[i].note(g_media.folders[i]);
 }
 
 // True once either folder is no longer on its file system; the first time,
@@ -145,12 +142,7 @@ bool MediumGone() {
     if (g_media.gone)
         return true;
     for (int i = 0; i < 2; ++i) {
-        if (!g_media.known[i])
-            continue;
-        dev_t now = 0;
-        bool there = false;
-        vb::Quiet([&] { there = platform::FolderDevice(platform::HostPathOrRaise(g_media.folders[i]), &now); });
-        if (there && now == g_media.devices[i])
+        if (g_media.media[i].now() == platform::FolderMedium::Now::Same)
             continue;
         g_media.gone = true;
         ReportNotBackedUp(kDirLabel, 1, vb::errDeviceUnavailable,

@@ -478,26 +478,20 @@ QString frmMain_BackUp::NextVolumeName(const QString& destPath) const {
 }
 
 void frmMain_BackUp::NoteDestinationMedium() {
-    destinationKnown_ = false;
+    destinationMedium_.forget();
     destinationGone_ = false;
     if (chkMedia->Value() != 1 || chkUseCDRecorder->Value() == 1)
         return;
-    vb::Quiet([&] {
-        destinationKnown_ =
-            platform::FolderDevice(platform::HostPathOrRaise(txtPathBackUp->Text()), &destinationDevice_);
-    });
+    destinationMedium_.note(txtPathBackUp->Text());
 }
 
 bool frmMain_BackUp::DestinationMediumGone(const QString& label) {
     if (destinationGone_)
         return true;
-    if (!destinationKnown_)
+    const platform::FolderMedium::Now now = destinationMedium_.now();
+    if (now == platform::FolderMedium::Now::Same)
         return false;
-    dev_t now = 0;
-    bool there = false;
-    vb::Quiet([&] { there = platform::FolderDevice(platform::HostPathOrRaise(txtPathBackUp->Text()), &now); });
-    if (there && now == destinationDevice_)
-        return false;
+    const bool there = now == platform::FolderMedium::Now::Elsewhere;
     WriteErrorLog(false, ProgramName, label, 6, vb::errDeviceUnavailable,
                   (there ? QStringLiteral("The destination's medium was removed during the run: the folder is now on "
                                           "another file system, and nothing more is written there: ")

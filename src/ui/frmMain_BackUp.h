@@ -397,9 +397,8 @@ private:
     // The device of the destination folder's file system when the run
     // began (or a new medium was taken): a destination on another one, or
     // gone, is a medium that was removed.
-    bool destinationKnown_ = false;
+    platform::FolderMedium destinationMedium_;
     bool destinationGone_ = false;   // found gone, until a new medium is taken
-    dev_t destinationDevice_ = 0;
     void NoteDestinationMedium();
     // A volume of this run reached none of its destinations.
     bool volumeFailed_ = false;
