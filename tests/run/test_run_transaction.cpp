@@ -328,14 +328,32 @@ namespace {
 // A destination on a medium of its own that a test takes away during the run.
 class MediumGoneTest : public RunTransactionTest {
 protected:
-    void BackUpTo(const QString& medium) {
+    void TearDown() override {
+        mount.reset();
+        RunTransactionTest::TearDown();
+    }
+    // The destination on a tmpfs of its own; false where none can be mounted.
+    bool BackUpToAMedium() {
+        medium = testenv::tempDir(QStringLiteral("medium"));
+        mount = std::make_unique<testenv::SmallMount>(medium, "size=8m");
+        if (!mount->ok())
+            return false;
         dest = medium + QStringLiteral("/backup");
         QDir().mkpath(dest);
         f().txtPathBackUp->setText(Win(dest));
+        return true;
+    }
+    // The medium is unmounted (lazily: the folder stays) once the run has
+    // taken this many files.
+    void TakeTheMediumAwayAfter(const QString& files) {
+        QObject::connect(f().txtTotalFiles, &ui::VbTextBox::Change, f().txtTotalFiles, [this, files] {
+            if (f().txtTotalFiles->Text() == files && mount)
+                mount.reset();
+        });
     }
     // Runs; the run finds the medium gone, writes nothing more into the plain
     // folder left behind, says so, and asks for a new medium (nobody answers).
-    void RunUntilTheMediumIsGone(const QString& medium) {
+    void RunUntilTheMediumIsGone() {
         Run();
         EXPECT_TRUE(ProgramEnded());
         EXPECT_TRUE(QDir(medium).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
@@ -343,25 +361,22 @@ protected:
         EXPECT_TRUE(ErrorLog().contains(QStringLiteral("medium was removed during the run"))) << ErrorLog().toStdString();
         EXPECT_EQ(CurrentRunOutcome(), RunOutcome::Incomplete);
     }
+
+    QString medium;
+    std::unique_ptr<testenv::SmallMount> mount;
 };
 
 TEST_F(MediumGoneTest, ADestinationWhoseMediumWentAwayGetsNothingMore) {
-    const QString medium = testenv::tempDir(QStringLiteral("medium"));
-    auto mount = std::make_unique<testenv::SmallMount>(medium, "size=8m");
-    if (!mount->ok())
+    if (!BackUpToAMedium())
         GTEST_SKIP() << "a tmpfs cannot be mounted here (root only)";
-    BackUpTo(medium);
     for (int i = 0; i < 3; ++i)
         WriteSource(QStringLiteral("f%1.txt").arg(i), QByteArray("file ") + QByteArray::number(i));
     AddSource(Win(src) + QStringLiteral("\\*.*"));
     f().chkMaxFiles->setValue(1);
     f().txtMaxFiles->setText(QStringLiteral("1"));
-    QObject::connect(f().txtTotalFiles, &ui::VbTextBox::Change, f().txtTotalFiles, [&] {
-        if (f().txtTotalFiles->Text() == QStringLiteral("2") && mount)
-            mount.reset();   // unmounted lazily, the folder stays
-    });
+    TakeTheMediumAwayAfter(QStringLiteral("2"));
 
-    RunUntilTheMediumIsGone(medium);
+    RunUntilTheMediumIsGone();
     const QStringList kept = QDir(temp + QStringLiteral("/undelivered")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(UnzipTestPasses(temp + QStringLiteral("/undelivered/") + kept[0] + QLatin1Char('/') + TodaysName(2)));
@@ -370,23 +385,17 @@ TEST_F(MediumGoneTest, ADestinationWhoseMediumWentAwayGetsNothingMore) {
 // The same in copy mode: the folders after the one at work are not built in
 // the plain folder left behind.
 TEST_F(MediumGoneTest, ACopyToAMediumThatWentAwayBuildsNoFolderThere) {
-    const QString medium = testenv::tempDir(QStringLiteral("medium"));
-    auto mount = std::make_unique<testenv::SmallMount>(medium, "size=8m");
-    if (!mount->ok())
+    if (!BackUpToAMedium())
         GTEST_SKIP() << "a tmpfs cannot be mounted here (root only)";
-    BackUpTo(medium);
     f().optBuMode(1)->setValue(true);
     f().chkInclSubDirStruct->setValue(1);
     for (int i = 0; i < 3; ++i) {
         WriteSource(QStringLiteral("d%1/f.txt").arg(i), QByteArray("file ") + QByteArray::number(i));
         AddSource(Win(src) + QStringLiteral("\\d%1\\*.*").arg(i));
     }
-    QObject::connect(f().txtTotalFiles, &ui::VbTextBox::Change, f().txtTotalFiles, [&] {
-        if (f().txtTotalFiles->Text() == QStringLiteral("1") && mount)
-            mount.reset();   // unmounted lazily, the folder stays
-    });
+    TakeTheMediumAwayAfter(QStringLiteral("1"));
 
-    RunUntilTheMediumIsGone(medium);
+    RunUntilTheMediumIsGone();
 }
 
 }  // namespace
